@@ -1,0 +1,81 @@
+#include "Button.h"
+
+#include <FL/Fl_Button.H>
+#include <FL/Fl_Group.H>
+#include <FL/fl_draw.H>
+
+#include "internal/Display.h"
+#include "internal/Look.h"
+
+class ButtonWidget : public Fl_Button {
+public:
+	using Fl_Button::Fl_Button;
+	bool isDefault = false;
+
+	int handle(int event) override
+	{
+		bool enter = Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter;
+		if (event == FL_SHORTCUT && isDefault && enter && active_r()) {
+			simulate_key_action();
+			do_callback();
+			return 1;
+		}
+		return Fl_Button::handle(event);
+	}
+
+	void draw() override
+	{
+		Fl_Button::draw();
+		if (isDefault) {
+			fl_color(FL_BLACK);
+			fl_rect(x(), y(), w(), h());
+		}
+	}
+};
+
+BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
+		uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags), fLabel(label != nullptr ? label : ""),
+	  fMessage(message)
+{
+	DisplayLock lock;
+	Fl_Group::current(nullptr);
+	fButton = new ButtonWidget(int(frame.left), int(frame.top), frame.PixelWidth(),
+		Look::ButtonHeight());
+	fButton->copy_label(Look::LiteralLabel(fLabel.c_str()).c_str());
+	fButton->labelsize(Look::kFontSize);
+	fButton->callback(Pressed, this);
+	SetWidget(fButton);
+}
+
+BButton::~BButton()
+{
+	delete fMessage;
+}
+
+void BButton::MakeDefault(bool isDefault)
+{
+	DisplayLock lock;
+	fButton->isDefault = isDefault;
+	fButton->redraw();
+	DisplayLoop::Wake();
+}
+
+bool BButton::IsDefault() const
+{
+	DisplayLock lock;
+	return fButton->isDefault;
+}
+
+status_t BButton::Invoke()
+{
+	if (fMessage == nullptr || Window() == nullptr)
+		return B_BAD_VALUE;
+	SendToWindow(fMessage);
+	return B_OK;
+}
+
+void BButton::Pressed(Fl_Widget*, void* data)
+{
+	static_cast<BButton*>(data)->Invoke();
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "Node.h"
+
+class BFile : public BNode {
+};

@@ -1,0 +1,48 @@
+// BMessage: a 32-bit code with named, typed fields. Only string fields exist so far.
+// A message is plain data: copy it freely, post copies to loopers.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "SupportDefs.h"
+
+enum : uint32 {
+	B_STRING_TYPE = 0x43535452,  // 'CSTR'
+};
+
+class BMessage {
+public:
+	uint32 what = 0;
+
+	BMessage() = default;
+	explicit BMessage(uint32 code) : what(code) {}
+
+	// Adds one value; several values under one name form an array.
+	status_t AddString(const char* name, const char* text);
+	status_t AddString(const char* name, const std::string& text);
+
+	// B_NAME_NOT_FOUND without such a field, B_BAD_INDEX past its last value.
+	status_t FindString(const char* name, int32 index, const char** text) const;
+	status_t FindString(const char* name, const char** text) const;
+	// The value itself, or nullptr when it is missing.
+	const char* FindString(const char* name, int32 index = 0) const;
+
+	int32 CountNames() const { return int32(fFields.size()); }
+	bool IsEmpty() const { return fFields.empty(); }
+	void MakeEmpty() { fFields.clear(); }
+
+	// A readable dump of the code and every field, on standard output.
+	void PrintToStream() const;
+	std::string ToString() const;
+
+private:
+	struct Field {
+		std::string name;
+		uint32 type;
+		std::vector<std::string> values;
+	};
+	const Field* FindField(const char* name) const;
+
+	std::vector<Field> fFields;
+};

@@ -1,0 +1,36 @@
+// BTextControl: a label and a one-line text field. It keeps its frame's left, top and
+// width and takes the height its font needs. The text's length is not limited.
+#pragma once
+
+#include <string>
+
+#include "View.h"
+
+class Fl_Box;
+class Fl_Input;
+
+class BTextControl : public BView {
+public:
+	BTextControl(BRect frame, const char* name, const char* label, const char* text,
+		BMessage* message, uint32 resizingMode = B_FOLLOW_LEFT | B_FOLLOW_TOP,
+		uint32 flags = B_WILL_DRAW | B_NAVIGABLE);
+	~BTextControl() override;
+
+	// Valid until the next call of Text() or SetText().
+	const char* Text() const;
+	void SetText(const char* text);
+	void SetDivider(float divider);
+	float Divider() const { return fDivider; }
+	const char* Label() const { return fLabel.c_str(); }
+	BMessage* Message() const { return fMessage; }
+
+private:
+	static void Modified(Fl_Widget*, void* data);
+
+	std::string fLabel;
+	BMessage* fMessage;
+	float fDivider = 0;
+	mutable std::string fText;
+	Fl_Box* fLabelBox = nullptr;
+	Fl_Input* fInput = nullptr;
+};

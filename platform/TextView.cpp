@@ -1,0 +1,221 @@
+#include "TextView.h"
+
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Editor.H>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "internal/Display.h"
+#include "internal/Look.h"
+#include "internal/TextPresentation.h"
+
+class TextWidget : public Fl_Text_Editor {
+public:
+	using Fl_Text_Editor::Fl_Text_Editor;
+	bool editable = true;
+
+	int handle(int event) override
+	{
+		// Read-only: the display's own handling (selection, Ctrl+A, Ctrl+C) and no edits.
+		return editable ? Fl_Text_Editor::handle(event) : Fl_Text_Display::handle(event);
+	}
+};
+
+namespace {
+
+// Views with changes the display has not caught up with; guarded by the display lock.
+std::vector<BTextView*> sDirtyViews;
+bool sSyncScheduled = false;
+std::chrono::steady_clock::time_point sLastSync;
+constexpr double kFrameSeconds = 1.0 / 60.0;
+
+void SyncDirtyViews(void*)
+{
+	sSyncScheduled = false;
+	sLastSync = std::chrono::steady_clock::now();
+	std::vector<BTextView*> views;
+	views.swap(sDirtyViews);
+	for (BTextView* view : views)
+		view->_SyncToDisplay();
+}
+
+void ScheduleSync()
+{
+	if (sSyncScheduled)
+		return;
+	sSyncScheduled = true;
+	DisplayLoop::Post([] {
+		std::chrono::duration<double> since = std::chrono::steady_clock::now() - sLastSync;
+		Fl::add_timeout(std::max(0.0, kFrameSeconds - since.count()), SyncDirtyViews);
+	});
+}
+
+}  // namespace
+
+BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
+		uint32 flags)
+	: BView(frame, name, resizingMode, flags), fTextRect(textRect)
+{
+	DisplayLock lock;
+	Fl_Group::current(nullptr);
+	fBuffer = new Fl_Text_Buffer;
+	fTextWidget = new TextWidget(int(frame.left), int(frame.top), frame.PixelWidth(),
+		frame.PixelHeight());
+	fTextWidget->buffer(fBuffer);
+	fTextWidget->box(FL_FLAT_BOX);
+	fTextWidget->color(FL_WHITE);
+	fTextWidget->textfont(Look::kFont);
+	fTextWidget->textsize(Look::kFontSize);
+	fTextWidget->scrollbar_width(0);
+	fBuffer->add_modify_callback(UserEdited, this);
+	SetWidget(fTextWidget);
+}
+
+BTextView::~BTextView()
+{
+	DisplayLock lock;
+	sDirtyViews.erase(std::remove(sDirtyViews.begin(), sDirtyViews.end(), this),
+		sDirtyViews.end());
+	fBuffer->remove_modify_callback(UserEdited, this);
+	fTextWidget->buffer(nullptr);
+	delete fBuffer;
+}
+
+void BTextView::SetText(const char* text)
+{
+	SetText(text, text != nullptr ? int32(std::strlen(text)) : 0);
+}
+
+void BTextView::SetText(const char* text, int32 length)
+{
+	DisplayLock lock;
+	fText.assign(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
+	fInsertionPoint = fText.size();
+	TextChanged(0);
+}
+
+void BTextView::Insert(const char* text)
+{
+	Insert(text, text != nullptr ? int32(std::strlen(text)) : 0);
+}
+
+void BTextView::Insert(const char* text, int32 length)
+{
+	if (text == nullptr || length <= 0)
+		return;
+	DisplayLock lock;
+	size_t at = std::min(fInsertionPoint, fText.size());
+	fText.insert(at, text, size_t(length));
+	fInsertionPoint = at + size_t(length);
+	TextChanged(at);
+}
+
+const char* BTextView::Text() const
+{
+	return fText.c_str();
+}
+
+int32 BTextView::TextLength() const
+{
+	DisplayLock lock;
+	return int32(fText.size());
+}
+
+int32 BTextView::InsertionPoint() const
+{
+	DisplayLock lock;
+	return int32(fInsertionPoint);
+}
+
+void BTextView::TextChanged(size_t unchangedPrefix)
+{
+	if (!fDirty) {
+		fDirty = true;
+		fUnchangedPrefix = unchangedPrefix;
+		sDirtyViews.push_back(this);
+	} else {
+		fUnchangedPrefix = std::min(fUnchangedPrefix, unchangedPrefix);
+	}
+	ScheduleSync();
+}
+
+// Replaces only what changed: usually the tail after the last stable byte.
+void BTextView::_SyncToDisplay()
+{
+	if (!fDirty)
+		return;
+	fDirty = false;
+	size_t keepBytes = fShownStableBytes, keepLength = fShownStableLength;
+	if (fUnchangedPrefix < keepBytes)
+		keepBytes = keepLength = 0;
+	Presentation shown = Present(fText.data() + keepBytes, fText.size() - keepBytes);
+	fSyncing = true;
+	fBuffer->remove(int(keepLength), fBuffer->length());
+	fBuffer->append(shown.text.c_str());
+	fSyncing = false;
+	fShownStableBytes = keepBytes + shown.stableBytes;
+	fShownStableLength = keepLength + shown.stableLength;
+}
+
+void BTextView::UserEdited(int, int, int, int, const char*, void* data)
+{
+	auto* view = static_cast<BTextView*>(data);
+	if (view->fSyncing)
+		return;
+	// The person typed: what they see becomes the text.
+	char* typed = view->fBuffer->text();
+	view->fText = typed;
+	free(typed);
+	view->fInsertionPoint = size_t(view->fTextWidget->insert_position());
+	view->fShownStableBytes = view->fShownStableLength = 0;
+	view->fUnchangedPrefix = 0;
+}
+
+void BTextView::MakeEditable(bool editable)
+{
+	DisplayLock lock;
+	fEditable = editable;
+	fTextWidget->editable = editable;
+	fTextWidget->show_cursor(editable ? 1 : 0);
+}
+
+bool BTextView::IsEditable() const
+{
+	DisplayLock lock;
+	return fEditable;
+}
+
+void BTextView::SelectAll()
+{
+	DisplayLock lock;
+	_SyncToDisplay();
+	fBuffer->select(0, fBuffer->length());
+	DisplayLoop::Wake();
+}
+
+void BTextView::Copy()
+{
+	DisplayLock lock;
+	char* selected = fBuffer->selection_text();
+	if (selected != nullptr && selected[0] != '\0')
+		Fl::copy(selected, int(std::strlen(selected)), 1);
+	free(selected);
+}
+
+std::string BTextView::_ShownText() const
+{
+	DisplayLock lock;
+	char* shown = fBuffer->text();
+	std::string text = shown;
+	free(shown);
+	return text;
+}
+
+void BTextView::_ShowScrollBars(int thickness)
+{
+	DisplayLock lock;
+	fTextWidget->scrollbar_width(thickness);
+}

@@ -1,0 +1,61 @@
+// BTextView: a multi-line text, kept byte for byte as given (Text() returns exactly
+// the bytes set and inserted). The insertion point is a byte offset; SetText leaves it
+// at the end of the new text, Insert leaves it behind the inserted text.
+//
+// The display catches up at frame rate: a burst of inserts costs one redraw per frame.
+// A read-only view can still be selected and copied (mouse, Ctrl+A, Ctrl+C).
+#pragma once
+
+#include <string>
+
+#include "View.h"
+
+class Fl_Text_Buffer;
+class TextWidget;
+
+class BTextView : public BView {
+public:
+	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
+		uint32 flags);
+	~BTextView() override;
+
+	void SetText(const char* text);
+	void SetText(const char* text, int32 length);
+	void Insert(const char* text);
+	void Insert(const char* text, int32 length);
+	// Valid until the text next changes.
+	const char* Text() const;
+	int32 TextLength() const;
+	int32 InsertionPoint() const;
+
+	void MakeEditable(bool editable = true);
+	bool IsEditable() const;
+	BRect TextRect() const { return fTextRect; }
+
+	void SelectAll();
+	// Copies the selection, as shown, to the clipboard.
+	void Copy();
+
+	// Kit-internal.
+	std::string _ShownText() const;  // what the display holds now
+	void _ShowScrollBars(int thickness);
+	void _SyncToDisplay();  // display thread
+
+private:
+	void TextChanged(size_t unchangedPrefix);
+	static void UserEdited(int, int, int, int, const char*, void* data);
+
+	BRect fTextRect;
+	std::string fText;
+	size_t fInsertionPoint = 0;
+	bool fEditable = true;
+
+	// Display side, guarded by the display lock.
+	TextWidget* fTextWidget = nullptr;
+	Fl_Text_Buffer* fBuffer = nullptr;
+	bool fSyncing = false;
+	bool fDirty = false;
+	size_t fUnchangedPrefix = 0;  // leading bytes unchanged since the last sync
+	size_t fShownStableBytes = 0;
+	size_t fShownStableLength = 0;
+};

@@ -1,0 +1,146 @@
+#include "Display.h"
+
+#include <FL/x.H>
+
+#include "Look.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+struct Job {
+	std::function<void()> work;
+	bool waited = false;
+	bool done = false;
+};
+
+struct DisplayState {
+	std::thread thread;
+	std::thread::id threadId;
+	std::atomic<bool> stopping{false};
+	bool ready = false;
+
+	std::mutex mutex;  // guards the fields below and `ready`
+	std::condition_variable changed;
+	std::deque<Job*> jobs;
+	bool drainPending = false;
+};
+
+DisplayState& State()
+{
+	static DisplayState* state = new DisplayState;  // outlives static destructors
+	return *state;
+}
+
+void DrainJobs(void*)
+{
+	DisplayState& state = State();
+	std::deque<Job*> jobs;
+	{
+		std::lock_guard<std::mutex> guard(state.mutex);
+		jobs.swap(state.jobs);
+		state.drainPending = false;
+	}
+	for (Job* job : jobs) {
+		job->work();
+		if (!job->waited) {
+			delete job;
+			continue;
+		}
+		std::lock_guard<std::mutex> guard(state.mutex);
+		job->done = true;
+	}
+	state.changed.notify_all();
+}
+
+void Enqueue(Job* job)
+{
+	DisplayState& state = State();
+	bool wake = false;
+	{
+		std::lock_guard<std::mutex> guard(state.mutex);
+		state.jobs.push_back(job);
+		wake = !state.drainPending;
+		state.drainPending = true;
+	}
+	// FLTK's own ring of awake callbacks is small; one pending drain covers any
+	// number of jobs.
+	if (wake) {
+		while (Fl::awake(DrainJobs, nullptr) != 0)
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+	}
+}
+
+void DisplayMain()
+{
+	DisplayState& state = State();
+	Fl::lock();
+	fl_open_display();
+	Look::Apply();
+	{
+		std::lock_guard<std::mutex> guard(state.mutex);
+		state.ready = true;
+	}
+	state.changed.notify_all();
+	while (!state.stopping)
+		Fl::wait(1.0);
+	DrainJobs(nullptr);
+	Fl::unlock();
+}
+
+}  // namespace
+
+void DisplayLoop::Start()
+{
+	DisplayState& state = State();
+	if (state.thread.joinable())
+		return;
+	state.stopping = false;
+	state.thread = std::thread(DisplayMain);
+	state.threadId = state.thread.get_id();
+	std::unique_lock<std::mutex> guard(state.mutex);
+	state.changed.wait(guard, [&] { return state.ready; });
+}
+
+void DisplayLoop::Stop()
+{
+	DisplayState& state = State();
+	if (!state.thread.joinable())
+		return;
+	state.stopping = true;
+	Fl::awake();
+	state.thread.join();
+	state.ready = false;
+}
+
+bool DisplayLoop::IsDisplayThread()
+{
+	return std::this_thread::get_id() == State().threadId;
+}
+
+void DisplayLoop::Call(const std::function<void()>& work)
+{
+	if (IsDisplayThread()) {
+		work();
+		return;
+	}
+	DisplayState& state = State();
+	Job job{work, true, false};
+	Enqueue(&job);
+	std::unique_lock<std::mutex> guard(state.mutex);
+	state.changed.wait(guard, [&] { return job.done; });
+}
+
+void DisplayLoop::Post(std::function<void()> work)
+{
+	Enqueue(new Job{std::move(work), false, false});
+}
+
+void DisplayLoop::Wake()
+{
+	Fl::awake();
+}

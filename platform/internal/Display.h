@@ -1,0 +1,42 @@
+// The seam between the kit and FLTK: the display thread, and the only way other
+// threads reach it.
+//
+// - The display thread is started by the application object, takes FLTK's lock first,
+//   opens the display and runs FLTK's event loop. Every FLTK callback runs on it; a
+//   callback only updates kit state and posts messages, it never waits on a looper.
+// - DisplayLock (FLTK's lock) guards every widget and all view and menu state. Take it
+//   around each view operation from any thread; never wait for anything while holding it.
+//   Lock order: looper lock, then display lock.
+// - Creating, showing, hiding and destroying windows happens on the display thread:
+//   other threads hand that work over with DisplayLoop::Call and wait without the lock held.
+#pragma once
+
+#include <functional>
+
+#include <FL/Fl.H>
+
+namespace DisplayLoop {
+
+// Starts the display thread and waits until the display is open.
+void Start();
+// Ends the event loop and joins the display thread.
+void Stop();
+bool IsDisplayThread();
+
+// Runs work on the display thread and waits for it. On the display thread itself it
+// runs at once. The caller must not hold the display lock.
+void Call(const std::function<void()>& work);
+// Runs work on the display thread later; returns at once.
+void Post(std::function<void()> work);
+// Makes the event loop look at changed widgets soon.
+void Wake();
+
+}  // namespace DisplayLoop
+
+class DisplayLock {
+public:
+	DisplayLock() { Fl::lock(); }
+	~DisplayLock() { Fl::unlock(); }
+	DisplayLock(const DisplayLock&) = delete;
+	DisplayLock& operator=(const DisplayLock&) = delete;
+};
