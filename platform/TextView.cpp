@@ -16,11 +16,30 @@ class TextWidget : public Fl_Text_Editor {
 public:
 	using Fl_Text_Editor::Fl_Text_Editor;
 	bool editable = true;
+	bool scrollBars = false;
 
-	int handle(int event) override
+	void draw() override
 	{
-		// Read-only: the display's own handling (selection, Ctrl+A, Ctrl+C) and no edits.
-		return editable ? Fl_Text_Editor::handle(event) : Fl_Text_Display::handle(event);
+		if (!scrollBars) {
+			mHScrollBar->clear_visible();
+			mVScrollBar->clear_visible();
+		}
+		Fl_Text_Editor::draw();
+	}
+
+	// FLTK decides on its scroll bars only when the size changes. Text changes limit
+	// the next redraw to the changed lines, so the bars ask for their own area too.
+	void Relayout()
+	{
+		int x0 = x(), y0 = y(), w0 = w(), h0 = h();
+		resize(x0, y0, w0, h0 + 1);
+		resize(x0, y0, w0, h0);
+		for (Fl_Widget* bar : {static_cast<Fl_Widget*>(mVScrollBar), static_cast<Fl_Widget*>(mHScrollBar)}) {
+			if (!bar->visible())
+				continue;
+			bar->redraw();
+			damage(FL_DAMAGE_CHILD, bar->x(), bar->y(), bar->w(), bar->h());
+		}
 	}
 };
 
@@ -69,7 +88,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
 	fTextWidget->color(FL_WHITE);
 	fTextWidget->textfont(Look::kFont);
 	fTextWidget->textsize(Look::kFontSize);
-	fTextWidget->scrollbar_width(0);
+	fTextWidget->resize(fTextWidget->x(), fTextWidget->y(), fTextWidget->w(), fTextWidget->h());
 	fBuffer->add_modify_callback(UserEdited, this);
 	SetWidget(fTextWidget);
 }
@@ -156,6 +175,7 @@ void BTextView::_SyncToDisplay()
 	fBuffer->remove(int(keepLength), fBuffer->length());
 	fBuffer->append(shown.text.c_str());
 	fSyncing = false;
+	fTextWidget->Relayout();
 	fShownStableBytes = keepBytes + shown.stableBytes;
 	fShownStableLength = keepLength + shown.stableLength;
 }
@@ -217,5 +237,7 @@ std::string BTextView::_ShownText() const
 void BTextView::_ShowScrollBars(int thickness)
 {
 	DisplayLock lock;
+	fTextWidget->scrollBars = thickness > 0;
 	fTextWidget->scrollbar_width(thickness);
+	fTextWidget->resize(fTextWidget->x(), fTextWidget->y(), fTextWidget->w(), fTextWidget->h());
 }

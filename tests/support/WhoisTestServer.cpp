@@ -1,0 +1,182 @@
+#include "WhoisTestServer.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+ReplyScript ReplyScript::Whole(const std::string& reply)
+{
+	ReplyScript script;
+	script.chunks.push_back({reply, 0});
+	return script;
+}
+
+ReplyScript ReplyScript::Chunked(const std::string& reply, size_t size, int delayMs)
+{
+	ReplyScript script;
+	for (size_t at = 0; at < reply.size(); at += size)
+		script.chunks.push_back({reply.substr(at, size), delayMs});
+	return script;
+}
+
+ReplyScript ReplyScript::CloseAtOnce()
+{
+	ReplyScript script;
+	script.readRequest = false;
+	return script;
+}
+
+ReplyScript ReplyScript::Silent()
+{
+	ReplyScript script;
+	script.ending = Ending::Hang;
+	return script;
+}
+
+WhoisTestServer::WhoisTestServer(uint16_t port, const char* address)
+	: fPort(port), fAddress(address)
+{
+}
+
+WhoisTestServer::~WhoisTestServer()
+{
+	fStopping = true;
+	if (fStopPipe[1] >= 0)
+		(void)!write(fStopPipe[1], "x", 1);
+	if (fAcceptThread.joinable())
+		fAcceptThread.join();
+	for (std::thread& client : fClients)
+		client.join();
+	for (int fd : {fListener, fStopPipe[0], fStopPipe[1]}) {
+		if (fd >= 0)
+			close(fd);
+	}
+}
+
+bool WhoisTestServer::Start()
+{
+	if (pipe2(fStopPipe, O_CLOEXEC) != 0) {
+		fError = std::strerror(errno);
+		return false;
+	}
+	fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	int yes = 1;
+	setsockopt(fListener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_port = htons(fPort);
+	inet_pton(AF_INET, fAddress.c_str(), &address.sin_addr);
+	if (bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+		|| listen(fListener, 64) != 0) {
+		fError = "cannot listen on " + fAddress + " port " + std::to_string(fPort) + ": "
+			+ std::strerror(errno);
+		return false;
+	}
+	fAcceptThread = std::thread([this] { AcceptLoop(); });
+	return true;
+}
+
+void WhoisTestServer::Play(const ReplyScript& script)
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	fScript = script;
+}
+
+std::vector<std::string> WhoisTestServer::Requests() const
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	return fRequests;
+}
+
+bool WhoisTestServer::WaitForRequests(size_t count, int timeoutMs) const
+{
+	std::unique_lock<std::mutex> guard(fMutex);
+	return fChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
+		[&] { return fRequests.size() >= count; });
+}
+
+void WhoisTestServer::AcceptLoop()
+{
+	for (;;) {
+		pollfd fds[2] = {{fListener, POLLIN, 0}, {fStopPipe[0], POLLIN, 0}};
+		if (poll(fds, 2, -1) < 0 && errno != EINTR)
+			return;
+		if (fStopping)
+			return;
+		if ((fds[0].revents & POLLIN) == 0)
+			continue;
+		int client = accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC);
+		if (client < 0)
+			continue;
+		fConnections++;
+		fClients.emplace_back([this, client] { Serve(client); });
+	}
+}
+
+bool WhoisTestServer::Pause(int ms)
+{
+	pollfd stop = {fStopPipe[0], POLLIN, 0};
+	poll(&stop, 1, ms);
+	return !fStopping;
+}
+
+void WhoisTestServer::Serve(int client)
+{
+	ReplyScript script;
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		script = fScript;
+	}
+	int yes = 1;
+	setsockopt(client, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+
+	if (script.readRequest) {
+		std::string request;
+		char buffer[4096];
+		while (request.size() < 2 || request.compare(request.size() - 2, 2, "\r\n") != 0) {
+			pollfd fds[2] = {{client, POLLIN, 0}, {fStopPipe[0], POLLIN, 0}};
+			if (poll(fds, 2, 5000) <= 0 || fStopping)
+				break;
+			ssize_t got = recv(client, buffer, sizeof buffer, 0);
+			if (got <= 0)
+				break;
+			request.append(buffer, size_t(got));
+		}
+		std::lock_guard<std::mutex> guard(fMutex);
+		fRequests.push_back(request);
+		fChanged.notify_all();
+	}
+
+	for (const ReplyChunk& chunk : script.chunks) {
+		if (chunk.delayMs > 0 && !Pause(chunk.delayMs))
+			break;
+		send(client, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL);
+	}
+
+	if (script.ending == ReplyScript::Ending::Hang) {
+		while (Pause(1000)) {
+		}
+	} else if (script.ending == ReplyScript::Ending::Reset) {
+		linger reset = {1, 0};
+		setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+	}
+	close(client);
+}
+
+std::string ReadFileBytes(const std::string& path)
+{
+	std::ifstream file(path, std::ios::binary);
+	std::ostringstream bytes;
+	bytes << file.rdbuf();
+	return bytes.str();
+}

@@ -1,0 +1,73 @@
+// A WHOIS server for tests and benchmarks, on loopback. It records each request's
+// bytes and plays a script for every connection: chunks with delays, then a close, a
+// reset or silence.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+struct ReplyChunk {
+	std::string bytes;
+	int delayMs = 0;  // before this chunk is sent
+};
+
+struct ReplyScript {
+	enum class Ending { Close, Reset, Hang };
+
+	std::vector<ReplyChunk> chunks;
+	Ending ending = Ending::Close;
+	bool readRequest = true;  // wait for the request (up to CR LF) before replying
+
+	static ReplyScript Whole(const std::string& reply);
+	// The reply cut into pieces of `size` bytes, each after `delayMs`.
+	static ReplyScript Chunked(const std::string& reply, size_t size, int delayMs = 0);
+	static ReplyScript CloseAtOnce();
+	static ReplyScript Silent();
+};
+
+class WhoisTestServer {
+public:
+	explicit WhoisTestServer(uint16_t port = 43, const char* address = "127.0.0.1");
+	~WhoisTestServer();
+	WhoisTestServer(const WhoisTestServer&) = delete;
+	WhoisTestServer& operator=(const WhoisTestServer&) = delete;
+
+	// False (with the reason in Error()) when the port can't be had.
+	bool Start();
+	const std::string& Error() const { return fError; }
+	uint16_t Port() const { return fPort; }
+
+	void Play(const ReplyScript& script);
+	std::vector<std::string> Requests() const;
+	// Waits until `count` requests were recorded.
+	bool WaitForRequests(size_t count, int timeoutMs = 10000) const;
+	int Connections() const { return fConnections; }
+
+private:
+	void AcceptLoop();
+	void Serve(int client);
+	bool Pause(int ms);  // false when the server stops
+
+	uint16_t fPort;
+	std::string fAddress;
+	std::string fError;
+	int fListener = -1;
+	int fStopPipe[2] = {-1, -1};
+	std::atomic<bool> fStopping{false};
+	std::atomic<int> fConnections{0};
+	std::thread fAcceptThread;
+	std::vector<std::thread> fClients;
+
+	mutable std::mutex fMutex;
+	mutable std::condition_variable fChanged;
+	ReplyScript fScript;
+	std::vector<std::string> fRequests;
+};
+
+// The bytes of a file, or empty.
+std::string ReadFileBytes(const std::string& path);

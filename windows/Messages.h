@@ -1,0 +1,13 @@
+// Message codes of the program.
+#pragma once
+
+#include <SupportDefs.h>
+
+enum : uint32 {
+	MSG_ADD_SERVER_OK = 16000,
+	MSG_WHOIS = 16001,
+	MSG_SERVER_CHOSEN = 16002,
+	MSG_ADD_NEW_SERVER = 16003,
+	MSG_SERVER_ADDED = 17000,
+	MSG_CONNECT_FAILED = 123456,
+};

@@ -1,0 +1,39 @@
+// The main window: the query field, the server menu, the response and status views.
+// Everything it does runs on its own thread, one message at a time; the lookup
+// (lookup/) and the server list (servers/) are operations of this class.
+#pragma once
+
+#include <Window.h>
+
+class BMenu;
+class BMenuField;
+class BScrollView;
+class BTextControl;
+class BTextView;
+
+class ZembrikWindow : public BWindow {
+public:
+	ZembrikWindow(BRect frame, const char* title);
+
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+
+	void Whois();
+	int LoadServers();
+	int SaveServer(const char* name);
+
+private:
+	void AddNewServer();
+	void ServerAdded(BMessage* message);
+
+	BRect fWhoisFrame;
+	BTextControl* fWhois = nullptr;
+	BTextView* fResponse = nullptr;
+	BScrollView* fScroll = nullptr;
+	BTextView* fStatus = nullptr;
+	BMenu* fServerMenu = nullptr;
+	BMenuField* fServerField = nullptr;
+	// True while SaveServer rebuilds the menu: that rebuild never creates the
+	// settings folder nor stores the default server.
+	bool fSavingServer = false;
+};
