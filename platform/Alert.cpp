@@ -5,6 +5,7 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 
@@ -12,6 +13,9 @@
 #include "internal/Look.h"
 
 namespace {
+
+std::mutex sShownMutex;
+std::vector<std::string> sShown;
 
 constexpr int kWidth = 320;
 constexpr int kIconSpace = 56;
@@ -180,8 +184,19 @@ BAlert::BAlert(const char* title, const char* text, const char* button0, const c
 
 BAlert::~BAlert() = default;
 
+std::vector<std::string> BAlert::_ShownAlerts()
+{
+	std::lock_guard<std::mutex> guard(sShownMutex);
+	return sShown;
+}
+
 int32 BAlert::Go()
 {
+	std::string shown = fTitle + ": " + fText;
+	{
+		std::lock_guard<std::mutex> guard(sShownMutex);
+		sShown.push_back(shown);
+	}
 	Answer answer;
 	AlertWindow* alert = nullptr;
 	DisplayLoop::Call([&] { alert = MakeAlertWindow(fTitle, fText, fButtons, fType, &answer); });
@@ -197,6 +212,10 @@ int32 BAlert::Go()
 		delete alert->window;
 		delete alert;
 	});
+	{
+		std::lock_guard<std::mutex> guard(sShownMutex);
+		sShown.erase(std::find(sShown.begin(), sShown.end(), shown));
+	}
 	int32 pressed = answer.button;
 	delete this;
 	return pressed;

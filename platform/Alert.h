@@ -25,6 +25,9 @@ public:
 	const char* Text() const { return fText.c_str(); }
 	int32 CountButtons() const { return int32(fButtons.size()); }
 
+	// Kit-internal: "title: text" of every alert that is up now.
+	static std::vector<std::string> _ShownAlerts();
+
 private:
 	std::string fTitle;
 	std::string fText;

@@ -251,8 +251,14 @@ private:
 		}
 		ApplyDividers(kitItems, &items);
 		items.push_back(Fl_Menu_Item{});
+		// Opens with the marked item under the pointer, as the field shows it.
+		const Fl_Menu_Item* marked = nullptr;
+		for (const Fl_Menu_Item& item : items) {
+			if (item.flags & FL_MENU_VALUE)
+				marked = &item;
+		}
 		const Fl_Menu_Item* picked = items.size() > 1
-			? items.data()->pulldown(x(), y(), w(), h(), nullptr, this)
+			? items.data()->pulldown(x(), y(), w(), h(), marked, this)
 			: nullptr;
 		if (picked != nullptr)
 			fField->_Chosen(fIndexes[size_t(picked - items.data())], generation);

@@ -18,6 +18,25 @@ public:
 	bool editable = true;
 	bool scrollBars = false;
 
+	int handle(int event) override
+	{
+		// Read-only: the display's own handling (selection, Ctrl+A, Ctrl+C) and no edits.
+		return editable ? Fl_Text_Editor::handle(event) : Fl_Text_Display::handle(event);
+	}
+
+	// A view outside a scroll view has no scroll bars: the text gets the whole frame.
+	void resize(int x, int y, int w, int h) override
+	{
+		Fl_Text_Editor::resize(x, y, w, h);
+		if (scrollBars)
+			return;
+		mHScrollBar->clear_visible();
+		mVScrollBar->clear_visible();
+		text_area.x = x + Fl::box_dx(box()) + 1;
+		text_area.w = w - Fl::box_dw(box()) - 2;
+		text_area.h = h - Fl::box_dh(box());
+	}
+
 	void draw() override
 	{
 		if (!scrollBars) {
@@ -149,8 +168,16 @@ int32 BTextView::InsertionPoint() const
 	return int32(fInsertionPoint);
 }
 
+void BTextView::_SetObserver(std::function<void(const std::string&)> observer)
+{
+	DisplayLock lock;
+	fObserver = std::move(observer);
+}
+
 void BTextView::TextChanged(size_t unchangedPrefix)
 {
+	if (fObserver)
+		fObserver(fText);
 	if (!fDirty) {
 		fDirty = true;
 		fUnchangedPrefix = unchangedPrefix;
@@ -180,10 +207,10 @@ void BTextView::_SyncToDisplay()
 	fShownStableLength = keepLength + shown.stableLength;
 }
 
-void BTextView::UserEdited(int, int, int, int, const char*, void* data)
+void BTextView::UserEdited(int, int inserted, int deleted, int, const char*, void* data)
 {
 	auto* view = static_cast<BTextView*>(data);
-	if (view->fSyncing)
+	if (view->fSyncing || (inserted == 0 && deleted == 0))  // or only the selection changed
 		return;
 	// The person typed: what they see becomes the text.
 	char* typed = view->fBuffer->text();

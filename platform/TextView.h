@@ -6,6 +6,7 @@
 // A read-only view can still be selected and copied (mouse, Ctrl+A, Ctrl+C).
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "View.h"
@@ -40,6 +41,8 @@ public:
 	std::string _ShownText() const;  // what the display holds now
 	void _ShowScrollBars(int thickness);
 	void _SyncToDisplay();  // display thread
+	// Called with the whole text after every change, on the changing thread.
+	void _SetObserver(std::function<void(const std::string&)> observer);
 
 private:
 	void TextChanged(size_t unchangedPrefix);
@@ -49,6 +52,7 @@ private:
 	std::string fText;
 	size_t fInsertionPoint = 0;
 	bool fEditable = true;
+	std::function<void(const std::string&)> fObserver;
 
 	// Display side, guarded by the display lock.
 	TextWidget* fTextWidget = nullptr;

@@ -1,0 +1,134 @@
+#include <Application.h>
+#include <Menu.h>
+#include <MenuField.h>
+#include <MenuItem.h>
+
+#include <gtest/gtest.h>
+
+#include "KitTestSupport.h"
+#include "XDriver.h"
+
+namespace {
+
+const char* const kSignature = "application/x-vnd.Zembrik-test";
+
+BMenuItem* Item(const char* label, uint32 code)
+{
+	auto* message = new BMessage(code);
+	message->AddString("whois_server", label);
+	return new BMenuItem(label, message, 0, 0);
+}
+
+// A menu that takes its label from the marked item, shown by a field.
+class MenuFixture : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		app = std::make_unique<RunningApp>(new BApplication(kSignature));
+		menu = new BMenu("WHOIS Server", B_ITEMS_IN_COLUMN);
+		menu->SetLabelFromMarked(true);
+		field = new BMenuField(BRect(10, 30, 280, 20), "ctlServer", "Server:", menu, B_FOLLOW_TOP,
+			B_WILL_DRAW);
+		field->SetDivider(50);
+	}
+
+	void TearDown() override
+	{
+		if (field->Window() == nullptr)
+			delete field;
+		app.reset();
+	}
+
+	std::unique_ptr<RunningApp> app;
+	BMenu* menu = nullptr;
+	BMenuField* field = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MenuFixture, ShowsNothingUntilAnItemIsMarked)
+{
+	menu->AddItem(Item("Add New Server", 16003));
+	menu->AddSeparatorItem();
+	menu->AddItem(Item("whois.iana.org", 16002));
+	EXPECT_EQ(field->_ShownLabel(), "");
+	EXPECT_EQ(menu->FindMarked(), nullptr);
+	menu->FindItem("whois.iana.org")->SetMarked(true);
+	EXPECT_EQ(field->_ShownLabel(), "whois.iana.org");
+}
+
+TEST_F(MenuFixture, AtMostOneItemIsMarked)
+{
+	BMenuItem* a = Item("a", 16002);
+	BMenuItem* b = Item("b", 16002);
+	a->SetMarked(true);  // marked before it is added
+	menu->AddItem(a);
+	menu->AddItem(b);
+	EXPECT_EQ(menu->FindMarked(), a);
+	b->SetMarked(true);
+	EXPECT_FALSE(a->IsMarked());
+	EXPECT_EQ(menu->FindMarked(), b);
+	EXPECT_EQ(field->_ShownLabel(), "b");
+	b->SetMarked(false);
+	EXPECT_EQ(menu->FindMarked(), nullptr);
+	EXPECT_EQ(field->_ShownLabel(), "");
+}
+
+TEST_F(MenuFixture, RemoveItemsEmptiesTheMenuAndTheLabel)
+{
+	menu->AddItem(Item("Add New Server", 16003));
+	menu->AddSeparatorItem();
+	BMenuItem* server = Item("whois.iana.org", 16002);
+	server->SetMarked(true);
+	menu->AddItem(server);
+	ASSERT_EQ(menu->CountItems(), 3);
+	EXPECT_TRUE(menu->ItemAt(1)->IsSeparator());
+	EXPECT_FALSE(menu->RemoveItems(1, 5, true));
+	EXPECT_TRUE(menu->RemoveItems(0, menu->CountItems(), true));
+	EXPECT_EQ(menu->CountItems(), 0);
+	EXPECT_EQ(menu->FindMarked(), nullptr);
+	EXPECT_EQ(menu->FindItem("whois.iana.org"), nullptr);
+	EXPECT_EQ(field->_ShownLabel(), "");
+}
+
+TEST_F(MenuFixture, FindItemMatchesTheWholeLabelOnly)
+{
+	menu->AddItem(Item("whois.iana.org", 16002));
+	menu->AddSeparatorItem();
+	EXPECT_NE(menu->FindItem("whois.iana.org"), nullptr);
+	EXPECT_EQ(menu->FindItem("whois.iana"), nullptr);
+	EXPECT_EQ(menu->FindItem(""), nullptr);  // the separator has no label to find
+	EXPECT_EQ(menu->FindItem(nullptr), nullptr);
+}
+
+TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
+{
+	XDriver x;
+	menu->AddItem(Item("Add New Server", 16003));
+	menu->AddSeparatorItem();
+	BMenuItem* first = Item("first.example", 16002);
+	first->SetMarked(true);
+	menu->AddItem(first);
+	BMenuItem* second = Item("second & @odd", 16002);
+	menu->AddItem(second);
+
+	auto* window = new RecordingWindow("Menu test", BRect(100, 100, 500, 300));
+	window->AddChild(field);
+	window->Show();
+	unsigned long id = x.WaitForWindow("Menu test");
+	ASSERT_NE(id, 0u);
+	x.Focus(id);
+	x.Click(100 + 120, 100 + 38);  // on the field, right of its label
+	// The pop-up opens on the marked item; one step down is the next server.
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	x.Key("Down");
+	x.Key("Return");
+
+	ASSERT_TRUE(window->WaitForMessages(1));
+	std::vector<BMessage> received = window->Messages();
+	EXPECT_EQ(received[0].what, 16002u);
+	EXPECT_STREQ(received[0].FindString("whois_server"), "second & @odd");
+	EXPECT_TRUE(second->IsMarked());
+	EXPECT_FALSE(first->IsMarked());
+	EXPECT_EQ(field->_ShownLabel(), "second & @odd");
+}

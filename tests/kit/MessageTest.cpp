@@ -1,0 +1,75 @@
+#include <Message.h>
+
+#include <gtest/gtest.h>
+
+TEST(Message, FindsEveryValueAddedUnderAName)
+{
+	BMessage message(17000);
+	message.AddString("AddServer", "whois.example.net");
+	message.AddString("AddServer", "second");
+	EXPECT_STREQ(message.FindString("AddServer"), "whois.example.net");
+	EXPECT_STREQ(message.FindString("AddServer", 1), "second");
+	const char* text = nullptr;
+	EXPECT_EQ(message.FindString("AddServer", 1, &text), B_OK);
+	EXPECT_STREQ(text, "second");
+}
+
+TEST(Message, AskingForAMissingFieldFailsCleanly)
+{
+	BMessage message(17000);
+	message.AddString("AddServer", "x");
+	const char* text = "untouched";
+	EXPECT_EQ(message.FindString("whois_server", &text), B_NAME_NOT_FOUND);
+	EXPECT_STREQ(text, "untouched");
+	EXPECT_EQ(message.FindString("AddServer", 1, &text), B_BAD_INDEX);
+	EXPECT_EQ(message.FindString(nullptr), nullptr);
+	EXPECT_EQ(message.FindString("whois_server"), nullptr);
+}
+
+TEST(Message, CopiesAreIndependent)
+{
+	BMessage original(16002);
+	original.AddString("whois_server", "a");
+	BMessage copy(original);
+	copy.AddString("whois_server", "b");
+	copy.what = 1;
+	EXPECT_EQ(original.what, 16002u);
+	EXPECT_EQ(original.FindString("whois_server", 1), nullptr);
+}
+
+struct DumpCase {
+	const char* name;
+	uint32 code;
+	std::vector<std::pair<std::string, std::string>> fields;
+	std::string expected;
+};
+
+class MessageDump : public testing::TestWithParam<DumpCase> {};
+
+TEST_P(MessageDump, ShowsCodeAndEveryField)
+{
+	const DumpCase& c = GetParam();
+	BMessage message(c.code);
+	for (const auto& field : c.fields)
+		message.AddString(field.first.c_str(), field.second);
+	testing::internal::CaptureStdout();
+	message.PrintToStream();
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MessageDump, testing::Values(
+	DumpCase{"NumericCode", 16001, {},
+		"BMessage: what = 0x00003E81 (16001)\n    (no fields)\n"},
+	DumpCase{"PrintableCode", 0x5F515251, {},
+		"BMessage: what = '_QRQ' (0x5F515251, 1599165009)\n    (no fields)\n"},
+	DumpCase{"StringField", 17000, {{"AddServer", "whois.example.net"}},
+		"BMessage: what = 0x00004268 (17000)\n"
+		"    AddServer, type = 'CSTR' (string), [0] = \"whois.example.net\"\n"},
+	DumpCase{"ControlBytesAndQuotesEscaped", 1, {{"k", "a\"b\\\n\x1b[31m\xff"}},
+		"BMessage: what = 0x00000001 (1)\n"
+		"    k, type = 'CSTR' (string), [0] = \"a\\\"b\\\\\\x0A\\x1B[31m\\xFF\"\n"},
+	DumpCase{"SeveralValues", 2, {{"n", "one"}, {"n", "two"}},
+		"BMessage: what = 0x00000002 (2)\n"
+		"    n, type = 'CSTR' (string), [0] = \"one\"\n"
+		"    n, type = 'CSTR' (string), [1] = \"two\"\n"}),
+	[](const testing::TestParamInfo<DumpCase>& info) { return info.param.name; });

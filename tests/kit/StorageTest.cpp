@@ -1,0 +1,175 @@
+#include <Directory.h>
+#include <NodeInfo.h>
+#include <Storage.h>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+
+#include "KitTestSupport.h"
+
+namespace {
+
+const char* const kFolder = "/boot/home/config/settings/Zembrik";
+
+std::vector<std::string> Names(BDirectory& directory)
+{
+	std::vector<std::string> names;
+	BEntry entry;
+	while (directory.GetNextEntry(&entry, false) == B_OK) {
+		char name[B_FILE_NAME_LENGTH];
+		EXPECT_EQ(entry.GetName(name), B_OK);
+		names.push_back(name);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+bool HasExtendedAttributes(const std::string& folder)
+{
+	std::string probe = folder + "/.xattr-probe";
+	int fd = open(probe.c_str(), O_CREAT | O_WRONLY, 0644);
+	bool supported = fd >= 0 && fsetxattr(fd, "user.probe", "x", 1, 0) == 0;
+	if (fd >= 0)
+		close(fd);
+	unlink(probe.c_str());
+	return supported;
+}
+
+}  // namespace
+
+TEST(Storage, MapsTheOriginalLayoutOntoTheHost)
+{
+	setenv("HOME", "/home/someone", 1);
+	setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);
+	EXPECT_EQ(Storage::HostPath(kFolder), "/elsewhere/config/Zembrik");
+	EXPECT_EQ(Storage::HostPath("/boot/home/config/settings"), "/elsewhere/config");
+	EXPECT_EQ(Storage::HostPath("/boot/home/Desktop"), "/home/someone/Desktop");
+	EXPECT_EQ(Storage::HostPath("/boot/homework"), "/boot/homework");
+	EXPECT_EQ(Storage::HostPath("/tmp/x"), "/tmp/x");
+	unsetenv("XDG_CONFIG_HOME");
+	EXPECT_EQ(Storage::HostPath(kFolder), "/home/someone/.config/Zembrik");
+	setenv("XDG_CONFIG_HOME", "relative/is/ignored", 1);
+	EXPECT_EQ(Storage::HostPath(kFolder), "/home/someone/.config/Zembrik");
+	unsetenv("XDG_CONFIG_HOME");
+}
+
+TEST(Storage, AMissingFolderIsNotFoundAndCanBeCreatedWithItsParents)
+{
+	TemporarySettings settings;
+	BDirectory directory;
+	EXPECT_EQ(directory.SetTo(kFolder), B_ENTRY_NOT_FOUND);
+	EXPECT_EQ(directory.InitCheck(), B_NO_INIT);
+	BEntry entry;
+	EXPECT_NE(directory.GetNextEntry(&entry), B_OK);
+
+	rmdir(settings.ConfigFolder().c_str());
+	EXPECT_EQ(directory.CreateDirectory(kFolder, &directory), B_OK);
+	EXPECT_EQ(directory.InitCheck(), B_OK);
+	EXPECT_EQ(directory.GetNextEntry(&entry), B_ENTRY_NOT_FOUND);
+	BDirectory again;
+	EXPECT_EQ(again.CreateDirectory(kFolder, &again), B_FILE_EXISTS);
+}
+
+TEST(Storage, APathThatIsAFileIsNotADirectory)
+{
+	TemporarySettings settings;
+	std::ofstream(settings.ServerFolder()) << "not a folder";
+	BDirectory directory;
+	EXPECT_EQ(directory.SetTo(kFolder), B_NOT_A_DIRECTORY);
+	EXPECT_EQ(directory.InitCheck(), B_NO_INIT);
+	EXPECT_EQ(directory.CreateDirectory(kFolder, &directory), B_NOT_A_DIRECTORY);
+	BFile file;
+	EXPECT_NE(directory.CreateFile("whois.iana.org", &file, false), B_OK);
+}
+
+TEST(Storage, AnUnreadableFolderCannotBeOpened)
+{
+	TemporarySettings settings;
+	mkdir(settings.ServerFolder().c_str(), 0000);
+	chmod(settings.ConfigFolder().c_str(), 0755);
+	chmod(settings.ConfigFolder().substr(0, settings.ConfigFolder().rfind('/')).c_str(), 0755);
+	// root reads everything, so the check runs as an unprivileged user.
+	pid_t child = fork();
+	if (child == 0) {
+		if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+			_exit(3);
+		BDirectory directory;
+		status_t result = directory.SetTo(kFolder);
+		_exit(result == B_PERMISSION_DENIED && directory.InitCheck() == B_NO_INIT ? 0 : 1);
+	}
+	int status = 0;
+	waitpid(child, &status, 0);
+	ASSERT_TRUE(WIFEXITED(status));
+	EXPECT_EQ(WEXITSTATUS(status), 0) << "3: could not drop privileges; 1: wrong result";
+}
+
+TEST(Storage, CreateFileOpensAnExistingFileAndKeepsItsContent)
+{
+	TemporarySettings settings;
+	settings.AddServer("whois.iana.org");
+	std::ofstream(settings.ServerFolder() + "/whois.iana.org") << "kept";
+	BDirectory directory(kFolder);
+	BFile file;
+	EXPECT_EQ(directory.CreateFile("whois.iana.org", &file, false), B_OK);
+	EXPECT_EQ(file.InitCheck(), B_OK);
+	EXPECT_EQ(directory.CreateFile("whois.iana.org", &file, true), B_FILE_EXISTS);
+	std::ifstream in(settings.ServerFolder() + "/whois.iana.org");
+	std::string content;
+	in >> content;
+	EXPECT_EQ(content, "kept");
+	EXPECT_EQ(directory.CreateFile("", &file, false), B_BAD_VALUE);
+}
+
+TEST(Storage, EntriesOfEveryKindAreListedButNeverDotOrDotDot)
+{
+	TemporarySettings settings;
+	settings.AddServer("whois.iana.org");
+	mkdir((settings.ServerFolder() + "/a-folder").c_str(), 0755);
+	symlink("/nowhere", (settings.ServerFolder() + "/a-link").c_str());
+	std::ofstream(settings.ServerFolder() + "/with content") << "text";
+	BDirectory directory(kFolder);
+	EXPECT_EQ(Names(directory),
+		(std::vector<std::string>{"a-folder", "a-link", "whois.iana.org", "with content"}));
+	EXPECT_EQ(directory.Rewind(), B_OK);
+	EXPECT_EQ(Names(directory).size(), 4u);
+}
+
+TEST(Storage, ThePreferredApplicationIsAnExtendedAttribute)
+{
+	TemporarySettings settings;
+	settings.AddServer("placeholder");
+	if (!HasExtendedAttributes(settings.ServerFolder()))
+		GTEST_SKIP() << "the file system under /tmp has no user extended attributes";
+	BDirectory directory(kFolder);
+	BFile file;
+	ASSERT_EQ(directory.CreateFile("whois.iana.org", &file, false), B_OK);
+	BNodeInfo info;
+	ASSERT_EQ(info.SetTo(&file), B_OK);
+	EXPECT_EQ(info.SetPreferredApp("application/x-vnd.Zembrik", B_OPEN), B_OK);
+	char value[256] = {};
+	ssize_t length = getxattr((settings.ServerFolder() + "/whois.iana.org").c_str(),
+		"user.BEOS:PREF_APP", value, sizeof value - 1);
+	EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(length, 0))),
+		"application/x-vnd.Zembrik");
+	char read[256];
+	EXPECT_EQ(info.GetPreferredApp(read), B_OK);
+	EXPECT_STREQ(read, "application/x-vnd.Zembrik");
+}
+
+TEST(Storage, NodeInfoOfAFileThatIsNotOpenFails)
+{
+	BFile closed;
+	BNodeInfo info;
+	EXPECT_NE(info.SetTo(&closed), B_OK);
+	EXPECT_NE(info.SetPreferredApp("application/x-vnd.Zembrik"), B_OK);
+	EXPECT_NE(info.SetTo(nullptr), B_OK);
+}

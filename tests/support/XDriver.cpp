@@ -1,0 +1,234 @@
+#include "XDriver.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool TitleIs(Display* display, Window window, const std::string& title)
+{
+	char* name = nullptr;
+	bool same = false;
+	if (XFetchName(display, window, &name) && name != nullptr)
+		same = title == name;
+	if (name != nullptr)
+		XFree(name);
+	return same;
+}
+
+Window Search(Display* display, Window parent, const std::string& title)
+{
+	Window root, up, *children = nullptr;
+	unsigned int count = 0;
+	if (!XQueryTree(display, parent, &root, &up, &children, &count))
+		return 0;
+	Window found = 0;
+	for (unsigned int i = 0; i < count && found == 0; i++) {
+		XWindowAttributes attributes;
+		if (!XGetWindowAttributes(display, children[i], &attributes)
+			|| attributes.map_state != IsViewable)
+			continue;
+		if (TitleIs(display, children[i], title))
+			found = children[i];
+		else
+			found = Search(display, children[i], title);
+	}
+	if (children != nullptr)
+		XFree(children);
+	return found;
+}
+
+int IgnoreErrors(Display*, XErrorEvent*)
+{
+	return 0;
+}
+
+}  // namespace
+
+XDriver::XDriver() : fDisplay(XOpenDisplay(nullptr))
+{
+	if (fDisplay == nullptr)
+		throw std::runtime_error("no X display (is DISPLAY set?)");
+	XSetErrorHandler(IgnoreErrors);
+}
+
+XDriver::~XDriver()
+{
+	XCloseDisplay(fDisplay);
+}
+
+void XDriver::Sync()
+{
+	XSync(fDisplay, False);
+}
+
+unsigned long XDriver::FindWindow(const std::string& title)
+{
+	return Search(fDisplay, DefaultRootWindow(fDisplay), title);
+}
+
+unsigned long XDriver::WaitForWindow(const std::string& title, int timeoutMs)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	do {
+		if (Window window = FindWindow(title))
+			return window;
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	} while (std::chrono::steady_clock::now() < deadline);
+	return 0;
+}
+
+bool XDriver::WaitForWindowGone(const std::string& title, int timeoutMs)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	do {
+		if (FindWindow(title) == 0)
+			return true;
+		std::this_thread::sleep_for(std::chrono::milliseconds(20));
+	} while (std::chrono::steady_clock::now() < deadline);
+	return false;
+}
+
+XRect XDriver::Geometry(unsigned long window)
+{
+	XWindowAttributes attributes = {};
+	XGetWindowAttributes(fDisplay, window, &attributes);
+	Window child;
+	XRect rect;
+	XTranslateCoordinates(fDisplay, window, DefaultRootWindow(fDisplay), 0, 0, &rect.x, &rect.y,
+		&child);
+	rect.width = attributes.width;
+	rect.height = attributes.height;
+	return rect;
+}
+
+XSizeLimits XDriver::SizeLimits(unsigned long window)
+{
+	XSizeHints hints = {};
+	long supplied = 0;
+	XGetWMNormalHints(fDisplay, window, &hints, &supplied);
+	XSizeLimits limits;
+	if (hints.flags & PMinSize) {
+		limits.minWidth = hints.min_width;
+		limits.minHeight = hints.min_height;
+	}
+	if (hints.flags & PMaxSize) {
+		limits.maxWidth = hints.max_width;
+		limits.maxHeight = hints.max_height;
+	}
+	return limits;
+}
+
+void XDriver::Focus(unsigned long window)
+{
+	XRaiseWindow(fDisplay, window);
+	XSetInputFocus(fDisplay, window, RevertToParent, CurrentTime);
+	Sync();
+	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+void XDriver::Key(const std::string& key)
+{
+	std::string name = key;
+	bool control = false;
+	if (name.rfind("ctrl+", 0) == 0) {
+		control = true;
+		name = name.substr(5);
+	}
+	KeyCode code = XKeysymToKeycode(fDisplay, XStringToKeysym(name.c_str()));
+	KeyCode controlCode = XKeysymToKeycode(fDisplay, XK_Control_L);
+	if (control)
+		XTestFakeKeyEvent(fDisplay, controlCode, True, 0);
+	XTestFakeKeyEvent(fDisplay, code, True, 0);
+	XTestFakeKeyEvent(fDisplay, code, False, 0);
+	if (control)
+		XTestFakeKeyEvent(fDisplay, controlCode, False, 0);
+	Sync();
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void XDriver::Type(const std::string& text)
+{
+	for (char c : text) {
+		KeySym symbol = XK_space;
+		if (c != ' ') {
+			char name[2] = {c, '\0'};
+			symbol = XStringToKeysym(name);
+			if (c == '.')
+				symbol = XK_period;
+			if (c == '-')
+				symbol = XK_minus;
+		}
+		KeyCode code = XKeysymToKeycode(fDisplay, symbol);
+		XTestFakeKeyEvent(fDisplay, code, True, 0);
+		XTestFakeKeyEvent(fDisplay, code, False, 0);
+	}
+	Sync();
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void XDriver::Click(int rootX, int rootY)
+{
+	XTestFakeMotionEvent(fDisplay, -1, rootX, rootY, 0);
+	XTestFakeButtonEvent(fDisplay, 1, True, 0);
+	XTestFakeButtonEvent(fDisplay, 1, False, 0);
+	Sync();
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void XDriver::RequestClose(unsigned long window)
+{
+	XEvent event = {};
+	event.xclient.type = ClientMessage;
+	event.xclient.window = window;
+	event.xclient.message_type = XInternAtom(fDisplay, "WM_PROTOCOLS", False);
+	event.xclient.format = 32;
+	event.xclient.data.l[0] = long(XInternAtom(fDisplay, "WM_DELETE_WINDOW", False));
+	event.xclient.data.l[1] = CurrentTime;
+	XSendEvent(fDisplay, window, False, NoEventMask, &event);
+	Sync();
+}
+
+std::string XDriver::Clipboard(int timeoutMs)
+{
+	Window requestor = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0,
+		0, 0);
+	Atom clipboard = XInternAtom(fDisplay, "CLIPBOARD", False);
+	Atom utf8 = XInternAtom(fDisplay, "UTF8_STRING", False);
+	Atom property = XInternAtom(fDisplay, "XDRIVER_CLIP", False);
+	XConvertSelection(fDisplay, clipboard, utf8, property, requestor, CurrentTime);
+	Sync();
+	std::string text;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	while (std::chrono::steady_clock::now() < deadline) {
+		XEvent event;
+		if (!XCheckTypedWindowEvent(fDisplay, requestor, SelectionNotify, &event)) {
+			std::this_thread::sleep_for(std::chrono::milliseconds(10));
+			continue;
+		}
+		if (event.xselection.property == None)
+			break;
+		Atom type;
+		int format;
+		unsigned long count, after;
+		unsigned char* data = nullptr;
+		XGetWindowProperty(fDisplay, requestor, property, 0, 1 << 24, True, AnyPropertyType,
+			&type, &format, &count, &after, &data);
+		if (data != nullptr) {
+			text.assign(reinterpret_cast<char*>(data), count);
+			XFree(data);
+		}
+		break;
+	}
+	XDestroyWindow(fDisplay, requestor);
+	Sync();
+	return text;
+}
