@@ -24,26 +24,25 @@ bool TitleIs(Display* display, Window window, const std::string& title)
 	return same;
 }
 
-Window Search(Display* display, Window parent, const std::string& title)
+void Search(Display* display, Window parent, const std::string& title,
+	std::vector<unsigned long>* found)
 {
 	Window root, up, *children = nullptr;
 	unsigned int count = 0;
 	if (!XQueryTree(display, parent, &root, &up, &children, &count))
-		return 0;
-	Window found = 0;
-	for (unsigned int i = 0; i < count && found == 0; i++) {
+		return;
+	for (unsigned int i = 0; i < count; i++) {
 		XWindowAttributes attributes;
 		if (!XGetWindowAttributes(display, children[i], &attributes)
 			|| attributes.map_state != IsViewable)
 			continue;
 		if (TitleIs(display, children[i], title))
-			found = children[i];
+			found->push_back(children[i]);
 		else
-			found = Search(display, children[i], title);
+			Search(display, children[i], title, found);
 	}
 	if (children != nullptr)
 		XFree(children);
-	return found;
 }
 
 int IgnoreErrors(Display*, XErrorEvent*)
@@ -70,9 +69,17 @@ void XDriver::Sync()
 	XSync(fDisplay, False);
 }
 
+std::vector<unsigned long> XDriver::FindWindows(const std::string& title)
+{
+	std::vector<unsigned long> found;
+	Search(fDisplay, DefaultRootWindow(fDisplay), title, &found);
+	return found;
+}
+
 unsigned long XDriver::FindWindow(const std::string& title)
 {
-	return Search(fDisplay, DefaultRootWindow(fDisplay), title);
+	std::vector<unsigned long> found = FindWindows(title);
+	return found.empty() ? 0 : found.front();
 }
 
 unsigned long XDriver::WaitForWindow(const std::string& title, int timeoutMs)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 struct XRect {
 	int x = 0, y = 0, width = 0, height = 0;
@@ -24,6 +25,7 @@ public:
 	unsigned long WaitForWindow(const std::string& title, int timeoutMs = 5000);
 	bool WaitForWindowGone(const std::string& title, int timeoutMs = 5000);
 	unsigned long FindWindow(const std::string& title);
+	std::vector<unsigned long> FindWindows(const std::string& title);
 
 	XRect Geometry(unsigned long window);  // inside area, in root coordinates
 	XSizeLimits SizeLimits(unsigned long window);

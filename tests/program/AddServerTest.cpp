@@ -1,0 +1,146 @@
+#include "ProgramFixture.h"
+
+#include "windows/InputWindow.h"
+
+namespace {
+
+class AddServer : public ProgramFixture {
+protected:
+	void SetUp() override
+	{
+		settings.AddServer("whois.iana.org");
+		StartProgram();
+	}
+
+	// Chooses "Add New Server" as the menu does: it marks the item and sends its message.
+	unsigned long OpenAddServerWindow()
+	{
+		BMenuItem* item = menu->FindItem("Add New Server");
+		item->SetMarked(true);
+		window->PostMessage(item->Message());
+		unsigned long id = x.WaitForWindow("Add Server");
+		WaitUntilIdle();
+		return id;
+	}
+
+	// Types a name into an add-server window and presses Enter; returns the alerts seen.
+	std::vector<std::string> TypeAndConfirm(unsigned long id, const std::string& name)
+	{
+		AlertDismisser dismisser({"SaveServer Called"});
+		x.Focus(id);
+		XRect frame = x.Geometry(id);
+		x.Click(frame.x + 120, frame.y + 15);
+		x.Type(name);
+		x.Key("Return");
+		EXPECT_TRUE(WaitUntil([&] { return !dismisser.Seen().empty(); }));
+		Settle();
+		return dismisser.Seen();
+	}
+
+	XDriver x;
+};
+
+}  // namespace
+
+TEST_F(AddServer, ChoosingAddNewServerOpensTheWindowAndUnmarksTheMenu)
+{
+	unsigned long id = OpenAddServerWindow();
+	ASSERT_NE(id, 0u);
+	XRect frame = x.Geometry(id);
+	EXPECT_EQ(frame.x, 100);
+	EXPECT_EQ(frame.y, 100);
+	EXPECT_EQ(frame.width, 301);
+	EXPECT_EQ(frame.height, 101);
+	EXPECT_EQ(MarkedLabel(), "(none)");
+	EXPECT_EQ(field->_ShownLabel(), "");
+	EXPECT_EQ(be_app->CountWindows(), 2);
+}
+
+TEST_F(AddServer, EnterInTheFieldStoresListsAndMarksTheServerAndClosesTheWindow)
+{
+	unsigned long id = OpenAddServerWindow();
+	EXPECT_EQ(TypeAndConfirm(id, "127.0.0.1"), std::vector<std::string>{"SaveServer Called"});
+	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
+	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"127.0.0.1", "whois.iana.org"}));
+	EXPECT_EQ(MarkedLabel(), "127.0.0.1");
+	EXPECT_EQ(field->_ShownLabel(), "127.0.0.1");
+	EXPECT_EQ(inputAdd, nullptr);
+	EXPECT_EQ(be_app->CountWindows(), 1);
+}
+
+TEST_F(AddServer, OkWithAnEmptyFieldAddsNothing)
+{
+	unsigned long id = OpenAddServerWindow();
+	EXPECT_EQ(TypeAndConfirm(id, ""), std::vector<std::string>{"SaveServer Called"});
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+	EXPECT_EQ(menu->CountItems(), 3);
+	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
+}
+
+TEST_F(AddServer, ANameAlreadyListedIsMarkedAndNothingIsAdded)
+{
+	unsigned long id = OpenAddServerWindow();
+	TypeAndConfirm(id, "whois.iana.org");
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+	EXPECT_EQ(menu->CountItems(), 3);
+	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
+}
+
+TEST_F(AddServer, TwoWindowsOpenAtOnceEachAddTheirOwnServer)
+{
+	unsigned long first = OpenAddServerWindow();
+	unsigned long second = 0;
+	{
+		BMenuItem* item = menu->FindItem("Add New Server");
+		window->PostMessage(item->Message());
+		ASSERT_TRUE(WaitUntil([&] { return be_app->CountWindows() == 3; }));
+		ASSERT_TRUE(WaitUntil([&] {
+			for (unsigned long id : x.FindWindows("Add Server")) {
+				if (id != first)
+					second = id;
+			}
+			return second != 0;
+		}));
+	}
+	TypeAndConfirm(second, "second.example");
+	TypeAndConfirm(first, "first.example");
+	EXPECT_EQ(settings.ListServers(),
+		(std::vector<std::string>{"first.example", "second.example", "whois.iana.org"}));
+	EXPECT_EQ(MarkedLabel(), "first.example");
+	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
+}
+
+TEST_F(AddServer, ClosingTheWindowUnmarkedLeavesNoServerForALookup)
+{
+	unsigned long id = OpenAddServerWindow();
+	x.RequestClose(id);
+	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
+	EXPECT_EQ(MarkedLabel(), "(none)");
+	Lookup("example.com");
+	EXPECT_EQ(statusTexts.Last(), "No server chosen\n");
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+}
+
+TEST_F(AddServer, ClosingTheMainWindowEndsTheProgramAndStoresNothing)
+{
+	unsigned long id = OpenAddServerWindow();
+	x.Focus(id);
+	XRect frame = x.Geometry(id);
+	x.Click(frame.x + 120, frame.y + 15);
+	x.Type("typed.but.not.saved");
+	x.RequestClose(x.FindWindow("Zembrik_x86"));
+	EXPECT_TRUE(running->WaitForRunEnd());
+	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+}
+
+TEST_F(AddServer, AServerAddedMessageWithoutANameIsPrintedAndChangesNothing)
+{
+	testing::internal::CaptureStdout();
+	window->PostMessage(MSG_SERVER_ADDED);
+	Settle();
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), BMessage(MSG_SERVER_ADDED).ToString());
+	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
+}

@@ -1,0 +1,185 @@
+// The built program, driven with xdotool as a person would.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "KitTestSupport.h"
+#include "WhoisTestServer.h"
+#include "XDriver.h"
+
+extern char** environ;
+
+namespace {
+
+// Zembrik in a process of its own, its standard output collected.
+class ZembrikProcess {
+public:
+	ZembrikProcess()
+	{
+		int out[2];
+		EXPECT_EQ(pipe(out), 0);
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+		posix_spawn_file_actions_addclose(&actions, out[0]);
+		char* argv[] = {const_cast<char*>(ZEMBRIK_BINARY), nullptr};
+		EXPECT_EQ(posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, nullptr, argv, environ), 0);
+		posix_spawn_file_actions_destroy(&actions);
+		close(out[1]);
+		fReader = std::thread([this, fd = out[0]] {
+			char buffer[4096];
+			ssize_t got;
+			while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+				std::lock_guard<std::mutex> guard(fMutex);
+				fOutput.append(buffer, size_t(got));
+			}
+			close(fd);
+		});
+	}
+
+	~ZembrikProcess()
+	{
+		if (fStatus < 0)
+			kill(fPid, SIGKILL), Wait(5000);
+		fReader.join();
+	}
+
+	// The exit status, or -1 if it is still running after the timeout.
+	int Wait(int timeoutMs)
+	{
+		WaitUntil([&] {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG) != fPid)
+				return false;
+			fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			return true;
+		}, timeoutMs);
+		return fStatus;
+	}
+
+	std::string Output()
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		return fOutput;
+	}
+
+private:
+	pid_t fPid = -1;
+	int fStatus = -1;
+	std::thread fReader;
+	std::mutex fMutex;
+	std::string fOutput;
+};
+
+std::string Xdotool(const std::string& arguments)
+{
+	std::string command = "xdotool " + arguments + " 2>/dev/null";
+	FILE* pipe = popen(command.c_str(), "r");
+	std::string out;
+	char buffer[256];
+	while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+		out += buffer;
+	pclose(pipe);
+	while (!out.empty() && out.back() == '\n')
+		out.pop_back();
+	return out;
+}
+
+// Waits for the window and gives it the keyboard, as a click into it would.
+std::string FocusWindow(const std::string& title)
+{
+	std::string id;
+	WaitUntil([&] {
+		id = Xdotool("search --onlyvisible --name '^" + title + "$'");
+		return !id.empty();
+	}, 10000);
+	if (!id.empty())
+		Xdotool("windowfocus --sync " + id);
+	return id;
+}
+
+void ClickInto(const std::string& id, int x, int y)
+{
+	Xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y)
+		+ " click 1");
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+void PressEnter()
+{
+	Xdotool("key Return");
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+class EndToEnd : public testing::Test {
+protected:
+	TemporarySettings settings;
+};
+
+}  // namespace
+
+TEST_F(EndToEnd, FirstStartAddAServerLookUpAndClose)
+{
+	WhoisTestServer server;
+	if (!server.Start())
+		GTEST_SKIP() << server.Error();
+	const std::string reply = ReadFileBytes(std::string(WHOIS_REPLIES_DIR) + "/denic.txt");
+	server.Play(ReplyScript::Chunked(reply, 200, 2));
+	ZembrikProcess zembrik;
+
+	ASSERT_FALSE(FocusWindow("SaveServer Called").empty()) << "no first-start alert";
+	PressEnter();
+	std::string main = FocusWindow("Zembrik_x86");
+	ASSERT_FALSE(main.empty());
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+
+	// Server menu: the pop-up opens on the marked server; one up is "Add New Server".
+	ClickInto(main, 150, 40);
+	Xdotool("key Up");
+	PressEnter();
+	std::string add = FocusWindow("Add Server");
+	ASSERT_FALSE(add.empty()) << "no add-server window";
+	ClickInto(add, 120, 15);
+	Xdotool("type --delay 10 '127.0.0.1'");
+	PressEnter();
+	ASSERT_FALSE(FocusWindow("SaveServer Called").empty());
+	PressEnter();
+	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"127.0.0.1", "whois.iana.org"}));
+
+	main = FocusWindow("Zembrik_x86");
+	ClickInto(main, 120, 15);
+	Xdotool("type --delay 10 'msens.de'");
+	PressEnter();
+	ASSERT_TRUE(server.WaitForRequests(1));
+	EXPECT_EQ(server.Requests()[0], "msens.de\r\n");
+	EXPECT_TRUE(WaitUntil([&] { return zembrik.Output() == reply; }));
+
+	XDriver x;
+	x.RequestClose(std::stoul(main));
+	EXPECT_EQ(zembrik.Wait(10000), 0);
+	EXPECT_EQ(zembrik.Output(), reply);
+}
+
+TEST_F(EndToEnd, AFailingLookupEndsWithStatusOneOnceItsAlertIsDismissed)
+{
+	settings.AddServer("127.0.0.3");  // nothing listens there
+	ZembrikProcess zembrik;
+	std::string main = FocusWindow("Zembrik_x86");
+	ASSERT_FALSE(main.empty());
+	ClickInto(main, 120, 15);
+	Xdotool("type --delay 10 'example.com'");
+	PressEnter();
+	ASSERT_FALSE(FocusWindow("Zembrik Error").empty());
+	EXPECT_EQ(zembrik.Wait(300), -1) << "ended before the alert was dismissed";
+	PressEnter();
+	EXPECT_EQ(zembrik.Wait(10000), 1);
+	EXPECT_EQ(zembrik.Output(), "");
+}

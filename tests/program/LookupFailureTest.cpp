@@ -1,0 +1,125 @@
+// A failed step shows its alert and ends the process with status 1, so each case runs
+// in a child process of its own (gtest's death tests).
+#include "ProgramFixture.h"
+
+#include <Network.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <regex>
+
+namespace {
+
+std::string OneLine(std::string text)
+{
+	for (char& c : text) {
+		if (c == '\n')
+			c = '|';
+	}
+	return text;
+}
+
+std::string Literal(const std::string& text)
+{
+	static const std::regex special(R"([.^$|()\[\]{}*+?\\])");
+	return std::regex_replace(text, special, R"(\$&)");
+}
+
+int HighestDescriptor()
+{
+	int highest = 2;
+	DIR* dir = opendir("/proc/self/fd");
+	while (dirent* entry = readdir(dir))
+		highest = std::max(highest, std::atoi(entry->d_name));
+	closedir(dir);
+	return highest;
+}
+
+std::string sSettingsRoot;
+rlimit sLimit = {RLIM_INFINITY, RLIM_INFINITY};
+
+void RemoveSettings()
+{
+	if (sLimit.rlim_cur != RLIM_INFINITY)
+		setrlimit(RLIMIT_NOFILE, &sLimit);
+	std::string command = "rm -rf '" + sSettingsRoot + "'";
+	(void)!std::system(command.c_str());
+}
+
+enum class Provoke { Nothing, NoDescriptorsLeft };
+
+// In the child: a lookup against `server` that fails; reports what the person saw on
+// standard error, then dismisses the alert with Enter.
+[[noreturn]] void FailingLookup(const char* server, Provoke provoke)
+{
+	auto* settings = new TemporarySettings;
+	settings->AddServer(server);
+	sSettingsRoot = settings->ConfigFolder().substr(0, settings->ConfigFolder().rfind('/'));
+	at_quick_exit(RemoveSettings);
+
+	auto* app = new CZembrikApp;
+	auto* window = static_cast<ZembrikWindow*>(app->WindowAt(0));
+	auto* query = static_cast<BTextControl*>(window->FindView("ctlWhois"));
+	auto* response = static_cast<BTextView*>(window->FindView("ctlResponse"));
+	auto* status = static_cast<BTextView*>(window->FindView("ctlStatus"));
+	std::thread([app] { app->Run(); }).detach();
+
+	XDriver x;
+	if (provoke == Provoke::NoDescriptorsLeft) {
+		gethostbyname(server);  // the resolver loads what it needs while it still can
+		rlim_t limit = rlim_t(HighestDescriptor() + 1);
+		getrlimit(RLIMIT_NOFILE, &sLimit);
+		rlimit none = {limit, sLimit.rlim_max};
+		setrlimit(RLIMIT_NOFILE, &none);
+		while (open("/dev/null", O_RDONLY) >= 0) {
+		}
+	}
+	query->SetText("example.com");
+	window->PostMessage(MSG_WHOIS);
+	unsigned long alert = x.WaitForWindow("Zembrik Error", 20000);
+	std::fprintf(stderr, "status=[%s] response=[%s] alerts=[%s]\n",
+		OneLine(status->Text()).c_str(), response->Text(),
+		BAlert::_ShownAlerts().empty() ? "" : BAlert::_ShownAlerts()[0].c_str());
+	std::fflush(stderr);
+	x.Focus(alert);
+	x.Key("Return");
+	std::this_thread::sleep_for(std::chrono::seconds(20));
+	std::fprintf(stderr, "the process did not end\n");
+	std::_Exit(2);
+}
+
+struct FailureCase {
+	const char* name;
+	const char* server;
+	Provoke provoke;
+	const char* status;
+	const char* alert;
+};
+
+class FailingStep : public testing::TestWithParam<FailureCase> {};
+
+}  // namespace
+
+TEST_P(FailingStep, ShowsItsAlertThenEndsWithStatusOne)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	const FailureCase& c = GetParam();
+	std::string expected = "status=\\[" + Literal(OneLine(c.status))
+		+ "\\] response=\\[\\] alerts=\\[" + Literal(std::string("Zembrik Error: ") + c.alert) + "\\]";
+	EXPECT_EXIT(FailingLookup(c.server, c.provoke), testing::ExitedWithCode(1), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, testing::Values(
+	// A name the resolver refuses without asking the network.
+	FailureCase{"Resolve", "no..such.invalid", Provoke::Nothing,
+		"Resolving host name...\n", "Unable to resolve host name!"},
+	FailureCase{"OpenSocket", "127.0.0.1", Provoke::NoDescriptorsLeft,
+		"Resolving host name...\nOpening socket\n", "Unable to open socket!"},
+	// Nothing listens on port 43 of this loopback address.
+	FailureCase{"ConnectRefused", "127.0.0.3", Provoke::Nothing,
+		"Connecting socket\n", "Unable to connect to remote socket!"}),
+	[](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

@@ -1,0 +1,174 @@
+#include "ProgramFixture.h"
+
+namespace {
+
+const std::string kReplies = WHOIS_REPLIES_DIR;
+
+class LookupFixture : public ProgramFixture {
+protected:
+	void SetUp() override
+	{
+		settings.AddServer("127.0.0.1");
+		REQUIRE_SERVER();
+		StartProgram();
+	}
+
+	// Runs one lookup and returns what went to standard output.
+	std::string LookupEcho(const std::string& text)
+	{
+		testing::internal::CaptureStdout();
+		Lookup(text);
+		return testing::internal::GetCapturedStdout();
+	}
+};
+
+struct RequestCase {
+	const char* name;
+	size_t queryLength;
+};
+
+class RequestBytes : public LookupFixture, public testing::WithParamInterface<RequestCase> {};
+
+}  // namespace
+
+TEST_P(RequestBytes, AreTheQueryAndCrLfSentWhole)
+{
+	std::string text(GetParam().queryLength, 'q');
+	for (size_t i = 0; i < text.size(); i++)
+		text[i] = char('a' + i % 26);
+	server->Play(ReplyScript::Whole("ok\n"));
+	LookupEcho(text);
+	ASSERT_TRUE(server->WaitForRequests(1));
+	EXPECT_EQ(server->Requests()[0], text + "\r\n");
+	EXPECT_EQ(server->Requests()[0].size(), GetParam().queryLength + 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Queries, RequestBytes, testing::Values(
+	RequestCase{"Empty", 0}, RequestCase{"FitsTheChunkBuffer", 61},
+	RequestCase{"LargestThatFits", 62}, RequestCase{"OneTooLong", 63},
+	RequestCase{"VeryLong", 10000}),
+	[](const testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
+
+struct ReplyCase {
+	const char* name;
+	ReplyScript script;
+	std::string shown;  // in the response view and on standard output
+};
+
+class Replies : public LookupFixture, public testing::WithParamInterface<ReplyCase> {};
+
+TEST_P(Replies, AreShownAndEchoedExactly)
+{
+	server->Play(GetParam().script);
+	std::string echoed = LookupEcho("example.com");
+	EXPECT_EQ(std::string(response->Text()), GetParam().shown);
+	EXPECT_EQ(echoed, GetParam().shown);
+	EXPECT_EQ(statusTexts.Last(), "");
+	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+}
+
+namespace {
+
+ReplyScript Pieces(std::vector<std::string> pieces, ReplyScript::Ending ending = ReplyScript::Ending::Close)
+{
+	ReplyScript script;
+	for (std::string& piece : pieces)
+		script.chunks.push_back({std::move(piece), 20});
+	script.ending = ending;
+	return script;
+}
+
+const std::string kLong = ReadFileBytes(kReplies + "/radb-long.txt");
+const std::string kCrLf = ReadFileBytes(kReplies + "/verisign-google.com.txt");
+const std::string kLatin1 = ReadFileBytes(kReplies + "/fi-latin1-crlf.txt");
+const std::string kExactly64(64, '6');
+
+}  // namespace
+
+INSTANTIATE_TEST_SUITE_P(Cases, Replies, testing::Values(
+	ReplyCase{"ChunkOfExactly64", ReplyScript::Whole(kExactly64), kExactly64},
+	ReplyCase{"LongReplyInUnevenChunks", ReplyScript::Chunked(kLong, 1000, 0), kLong},
+	ReplyCase{"CrLfLines", ReplyScript::Chunked(kCrLf, 100, 1), kCrLf},
+	ReplyCase{"Latin1Bytes", ReplyScript::Whole(kLatin1), kLatin1},
+	ReplyCase{"PercentSigns", ReplyScript::Whole("% 100%s %n %d %%\n"), "% 100%s %n %d %%\n"},
+	ReplyCase{"Utf8SplitAcrossChunks", Pieces({"Bor\xC3", "\xA5s \xE7", "\x99\xBB\n"}),
+		"Bor\xC3\xA5s \xE7\x99\xBB\n"},
+	ReplyCase{"NulEndsItsChunksText", Pieces({std::string("abc\0hidden", 10), "def\n"}), "abcdef\n"},
+	ReplyCase{"CloseAtOnce", ReplyScript::CloseAtOnce(), ""},
+	ReplyCase{"ResetMidReply", Pieces({"partial reply\n"}, ReplyScript::Ending::Reset),
+		"partial reply\n"}),
+	[](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
+
+TEST_F(LookupFixture, StatusNamesEachStepInOrder)
+{
+	server->Play(ReplyScript::Whole("ok\n"));
+	LookupEcho("example.com");
+	EXPECT_EQ(statusTexts.Texts(), (std::vector<std::string>{
+		"Resolving host name...\n",
+		"Resolving host name...\nOpening socket\n",
+		"Binding socket\n",
+		"Connecting socket\n",
+		"Receiving data...",
+		"Closing socket\n",
+		"",
+	}));
+}
+
+TEST_F(LookupFixture, ProgressIsVisibleWhileTheReplyArrives)
+{
+	ReplyScript slow = Pieces({"first part\n"});
+	slow.chunks.push_back({"second part\n", 1500});
+	server->Play(slow);
+	query->SetText("example.com");
+	testing::internal::CaptureStdout();
+	window->PostMessage(MSG_WHOIS);
+	// The display shows the status and the first chunk while the lookup still runs.
+	EXPECT_TRUE(WaitUntil([&] { return status->_ShownText() == "Receiving data..."; }, 1000));
+	EXPECT_TRUE(WaitUntil([&] { return response->_ShownText() == "first part\n"; }, 1000));
+	EXPECT_TRUE(statusTexts.WaitFor(""));
+	WaitUntilIdle();
+	EXPECT_EQ(testing::internal::GetCapturedStdout(), "first part\nsecond part\n");
+}
+
+TEST_F(LookupFixture, ASecondLookupEmptiesTheViewFirst)
+{
+	server->Play(ReplyScript::Whole("first reply\n"));
+	LookupEcho("one");
+	server->Play(ReplyScript::CloseAtOnce());
+	LookupEcho("two");
+	EXPECT_STREQ(response->Text(), "");
+	EXPECT_EQ(response->TextLength(), 0);
+}
+
+TEST_F(LookupFixture, WithoutAMarkedServerNothingIsSent)
+{
+	menu->FindMarked()->SetMarked(false);
+	std::string echoed = LookupEcho("example.com");
+	EXPECT_EQ(statusTexts.Texts(), std::vector<std::string>{"No server chosen\n"});
+	EXPECT_EQ(server->Connections(), 0);
+	EXPECT_EQ(echoed, "");
+	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+	// and the program goes on
+	menu->FindItem("127.0.0.1")->SetMarked(true);
+	server->Play(ReplyScript::Whole("later\n"));
+	EXPECT_EQ(LookupEcho("example.com"), "later\n");
+}
+
+TEST_F(LookupFixture, AServerThatNeverAnswersIsGivenUpAfterThirtySeconds)
+{
+	server->Play(ReplyScript::Silent());
+	std::string echoed = LookupEcho("example.com");
+	EXPECT_EQ(statusTexts.Last(), "The server stopped answering\n");
+	EXPECT_EQ(echoed, "");
+	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+}
+
+TEST_F(LookupFixture, AServerThatStallsMidReplyKeepsWhatArrived)
+{
+	ReplyScript script = Pieces({"part of a reply\n"}, ReplyScript::Ending::Hang);
+	server->Play(script);
+	std::string echoed = LookupEcho("example.com");
+	EXPECT_EQ(statusTexts.Last(), "The server stopped answering\n");
+	EXPECT_EQ(echoed, "part of a reply\n");
+	EXPECT_STREQ(response->Text(), "part of a reply\n");
+}
