@@ -70,7 +70,13 @@ enum class Provoke { Nothing, NoDescriptorsLeft };
 
 	XDriver x;
 	if (provoke == Provoke::NoDescriptorsLeft) {
-		gethostbyname(server);  // the resolver loads what it needs while it still can
+		// The resolver and the sanitizers' type checks need descriptors of their own;
+		// let them do their first work while they still can.
+		gethostbyname(server);
+		std::thread warmUp([] { (new BAlert("Warm-up", "", "OK"))->Go(); });
+		x.Focus(x.WaitForWindow("Warm-up"));
+		x.Key("Return");
+		warmUp.join();
 		rlim_t limit = rlim_t(HighestDescriptor() + 1);
 		getrlimit(RLIMIT_NOFILE, &sLimit);
 		rlimit none = {limit, sLimit.rlim_max};

@@ -72,7 +72,7 @@ bool StatusRecorder::WaitFor(const std::string& text, int timeoutMs) const
 
 void ProgramFixture::TearDown()
 {
-	if (status != nullptr)
+	if (status != nullptr && running != nullptr && !running->RunEnded())
 		status->_SetObserver(nullptr);
 	running.reset();
 	server.reset();
