@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "Window.h"
+#include "internal/BusBridge.h"
 #include "internal/Display.h"
 #include "internal/ThreadReaper.h"
 
@@ -16,10 +17,12 @@ BApplication::BApplication(const char* signature)
 	std::signal(SIGPIPE, SIG_IGN);
 	be_app = this;
 	DisplayLoop::Start();
+	fBus = BusBridge::Start(this, fSignature.c_str());
 }
 
 BApplication::~BApplication()
 {
+	fBus.reset();
 	EndAllWindows();
 	ThreadReaper::JoinAll();
 	DisplayLoop::Stop();
@@ -55,6 +58,15 @@ int32 BApplication::CountWindows() const
 {
 	std::lock_guard<std::mutex> guard(fWindowsMutex);
 	return int32(fWindows.size());
+}
+
+status_t BApplication::_PostToWindow(int32 index, const BMessage* message)
+{
+	// A window leaves the list under this mutex before it is deleted.
+	std::lock_guard<std::mutex> guard(fWindowsMutex);
+	if (index < 0 || size_t(index) >= fWindows.size())
+		return B_BAD_INDEX;
+	return fWindows[size_t(index)]->PostMessage(message);
 }
 
 void BApplication::_RegisterWindow(BWindow* window)

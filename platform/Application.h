@@ -7,12 +7,14 @@
 #pragma once
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "Looper.h"
 
 class BWindow;
+class BusBridge;
 
 class BApplication : public BLooper {
 public:
@@ -31,6 +33,9 @@ public:
 
 	const char* Signature() const { return fSignature.c_str(); }
 
+	// Posts to WindowAt(index) while that window can't go away; B_BAD_INDEX without it.
+	status_t _PostToWindow(int32 index, const BMessage* message);
+
 	// Kit-internal: window bookkeeping.
 	void _RegisterWindow(BWindow* window);
 	void _WindowGone(BWindow* window);
@@ -48,6 +53,7 @@ private:
 	std::condition_variable fWindowsChanged;
 	std::vector<BWindow*> fWindows;
 	int fQuitRefusals = 0;
+	std::unique_ptr<BusBridge> fBus;
 };
 
 extern BApplication* be_app;

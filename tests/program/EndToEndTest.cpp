@@ -1,12 +1,6 @@
 // The built program, driven with xdotool as a person would.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -14,70 +8,9 @@
 #include "KitTestSupport.h"
 #include "WhoisTestServer.h"
 #include "XDriver.h"
-
-extern char** environ;
+#include "ZembrikProcess.h"
 
 namespace {
-
-// Zembrik in a process of its own, its standard output collected.
-class ZembrikProcess {
-public:
-	ZembrikProcess()
-	{
-		int out[2];
-		EXPECT_EQ(pipe(out), 0);
-		posix_spawn_file_actions_t actions;
-		posix_spawn_file_actions_init(&actions);
-		posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-		posix_spawn_file_actions_addclose(&actions, out[0]);
-		char* argv[] = {const_cast<char*>(ZEMBRIK_BINARY), nullptr};
-		EXPECT_EQ(posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, nullptr, argv, environ), 0);
-		posix_spawn_file_actions_destroy(&actions);
-		close(out[1]);
-		fReader = std::thread([this, fd = out[0]] {
-			char buffer[4096];
-			ssize_t got;
-			while ((got = read(fd, buffer, sizeof buffer)) > 0) {
-				std::lock_guard<std::mutex> guard(fMutex);
-				fOutput.append(buffer, size_t(got));
-			}
-			close(fd);
-		});
-	}
-
-	~ZembrikProcess()
-	{
-		if (fStatus < 0)
-			kill(fPid, SIGKILL), Wait(5000);
-		fReader.join();
-	}
-
-	// The exit status, or -1 if it is still running after the timeout.
-	int Wait(int timeoutMs)
-	{
-		WaitUntil([&] {
-			int status = 0;
-			if (waitpid(fPid, &status, WNOHANG) != fPid)
-				return false;
-			fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-			return true;
-		}, timeoutMs);
-		return fStatus;
-	}
-
-	std::string Output()
-	{
-		std::lock_guard<std::mutex> guard(fMutex);
-		return fOutput;
-	}
-
-private:
-	pid_t fPid = -1;
-	int fStatus = -1;
-	std::thread fReader;
-	std::mutex fMutex;
-	std::string fOutput;
-};
 
 std::string Xdotool(const std::string& arguments)
 {

@@ -1,0 +1,39 @@
+// Messages from outside: the application on the D-Bus session bus.
+//
+// Bus names: the one derived from the signature (BusNameForSignature), taken by the
+// first instance and passed on when it quits, and "<that>.pid<process id>", which
+// names each instance. Object "/app", interface "kit.Messenger":
+//   PostToApplication(u code, a{ss} fields)
+//   PostToWindow(i window, u code, a{ss} fields)   window as WindowAt counts it
+// A call is posted to the looper exactly as a message posted inside the program, and
+// answered once it is queued. Callers must run as the same user.
+//
+// The bridge has a thread of its own; it only reads the bus and posts messages.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <thread>
+
+class BApplication;
+struct sd_bus;
+
+class BusBridge {
+public:
+	// nullptr when there is no session bus; then nothing is printed anywhere.
+	static std::unique_ptr<BusBridge> Start(BApplication* app, const char* signature);
+	~BusBridge();
+	BusBridge(const BusBridge&) = delete;
+	BusBridge& operator=(const BusBridge&) = delete;
+
+	const std::string& InstanceName() const { return fInstanceName; }
+
+private:
+	BusBridge() = default;
+	void Loop();
+
+	sd_bus* fBus = nullptr;
+	int fStopFd = -1;
+	std::string fInstanceName;
+	std::thread fThread;
+};

@@ -1,0 +1,199 @@
+// Messages from outside: the built program under Xvfb, reached over the session bus.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <regex>
+
+#include "BusClient.h"
+#include "KitTestSupport.h"
+#include "XDriver.h"
+#include "ZembrikProcess.h"
+
+namespace {
+
+const std::string kSharedName = "x_vnd.Zembrik";
+constexpr uint32_t kQuitRequested = 0x5F515251;
+constexpr uint32_t kConnectFailed = 123456;
+constexpr uint32_t kServerAdded = 17000;
+
+std::string InstanceName(const ZembrikProcess& process)
+{
+	return kSharedName + ".pid" + std::to_string(process.Pid());
+}
+
+class Bus : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		if (!client.Connected())
+			GTEST_SKIP() << "no D-Bus session bus (run the tests under dbus-run-session)";
+		settings.AddServer("whois.iana.org");
+	}
+
+	// Starts the program and waits until it is on the bus with its window shown.
+	std::unique_ptr<ZembrikProcess> Start()
+	{
+		auto process = std::make_unique<ZembrikProcess>();
+		EXPECT_TRUE(client.HasName(InstanceName(*process)));
+		EXPECT_NE(x.WaitForWindow("Zembrik_x86"), 0u);
+		return process;
+	}
+
+	void DismissAlert(const std::string& title)
+	{
+		unsigned long alert = x.WaitForWindow(title);
+		ASSERT_NE(alert, 0u) << "no alert " << title;
+		x.Focus(alert);
+		x.Key("Return");
+		EXPECT_TRUE(x.WaitForWindowGone(title));
+	}
+
+	BusClient client;
+	XDriver x;
+	TemporarySettings settings;
+};
+
+std::string Dump(uint32_t code, const Fields& fields = {})
+{
+	char head[64];
+	std::snprintf(head, sizeof head, "BMessage: what = 0x%08X (%u)\n", code, code);
+	std::string text = head;
+	for (size_t i = 0; i < fields.size(); i++)
+		text += "    " + fields[i].first + ", type = 'CSTR' (string), [0] = \"" + fields[i].second + "\"\n";
+	return fields.empty() ? text + "    (no fields)\n" : text;
+}
+
+}  // namespace
+
+TEST_F(Bus, ConnectFailedShowsItsAlertAndTheProgramGoesOn)
+{
+	auto zembrik = Start();
+	EXPECT_EQ(client.Post(kSharedName, -1, kConnectFailed), "");
+	DismissAlert("Zembrik Error");
+	EXPECT_EQ(zembrik->Wait(300), -1);
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+	EXPECT_EQ(zembrik->Output(), "");
+}
+
+TEST_F(Bus, UnhandledCodesArePrintedByTheApplicationAndTheMainWindow)
+{
+	auto zembrik = Start();
+	EXPECT_EQ(client.Post(kSharedName, -1, 4242, {{"to", "application"}}), "");
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4242, {{"to", "application"}})));
+	EXPECT_EQ(client.Post(kSharedName, 0, 4343, {{"to", "window"}}), "");
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4343, {{"to", "window"}})));
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+}
+
+TEST_F(Bus, ServerAddedWithANameAddsItAndWithoutOneChangesNothing)
+{
+	auto zembrik = Start();
+	EXPECT_EQ(client.Post(kSharedName, 0, kServerAdded), "");
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(kServerAdded)));
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+
+	EXPECT_EQ(client.Post(kSharedName, 0, kServerAdded, {{"AddServer", "whois.ripe.net"}}), "");
+	DismissAlert("SaveServer Called");
+	EXPECT_TRUE(WaitUntil([&] { return settings.ListServers().size() == 2; }));
+	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+}
+
+TEST_F(Bus, SeveralInstancesAreEachReachableByTheirProcessId)
+{
+	auto first = Start();
+	auto second = std::make_unique<ZembrikProcess>();
+	ASSERT_TRUE(client.HasName(InstanceName(*second)));
+	EXPECT_EQ(client.Post(InstanceName(*second), 0, 5001), "");
+	EXPECT_EQ(client.Post(InstanceName(*first), 0, 5002), "");
+	EXPECT_TRUE(second->WaitForOutput(Dump(5001)));
+	EXPECT_TRUE(first->WaitForOutput(Dump(5002)));
+	EXPECT_EQ(first->Output().find(Dump(5001)), std::string::npos);
+
+	// The shared name belongs to the first; when it quits, the next in line takes it.
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(first->Wait(10000), 0);
+	EXPECT_TRUE(WaitUntil([&] { return client.Post(kSharedName, 0, 5003).empty(); }));
+	EXPECT_TRUE(second->WaitForOutput(Dump(5003)));
+	EXPECT_EQ(client.Post(InstanceName(*second), -1, kQuitRequested), "");
+	EXPECT_EQ(second->Wait(10000), 0);
+}
+
+TEST_F(Bus, WithoutASessionBusTheProgramRunsAsUsual)
+{
+	ZembrikProcess zembrik({{"DBUS_SESSION_BUS_ADDRESS", ""}, {"XDG_RUNTIME_DIR", "/nonexistent"}});
+	unsigned long window = x.WaitForWindow("Zembrik_x86");
+	ASSERT_NE(window, 0u);
+	EXPECT_FALSE(client.HasName(InstanceName(zembrik), 300));
+	x.RequestClose(window);
+	EXPECT_EQ(zembrik.Wait(10000), 0);
+	EXPECT_EQ(zembrik.Output(), "");
+}
+
+TEST_F(Bus, BadInputGetsAnErrorReplyAndBreaksNothing)
+{
+	auto zembrik = Start();
+	EXPECT_NE(client.CallRaw(kSharedName, "PostToApplication", "s", "hello")
+		.find("InvalidArgs"), std::string::npos);
+	EXPECT_NE(client.CallRaw(kSharedName, "PostToWindow", "uua{ss}", 0u, 1u, 0)
+		.find("InvalidArgs"), std::string::npos);
+	EXPECT_NE(client.CallRaw(kSharedName, "PostToApplication", "ua{su}", 1u, 1, "k", 5u)
+		.find("InvalidArgs"), std::string::npos);
+	EXPECT_NE(client.CallRaw(kSharedName, "NoSuchMethod", "").find("UnknownMethod"), std::string::npos);
+	EXPECT_EQ(client.Post(kSharedName, 7, 4242), "kit.Error.NoSuchWindow: no window 7");
+	EXPECT_EQ(client.CallRaw(kSharedName, "PostToWindow", "iua{ss}", -3, 4242u, 0),
+		"kit.Error.NoSuchWindow: no window -3");
+
+	const std::string huge(1 << 20, 'h');
+	EXPECT_EQ(client.Post(kSharedName, 0, 4444, {{huge, huge}}), "");
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4444, {{huge, huge}})));
+	EXPECT_EQ(client.Post(kSharedName, 0, kServerAdded, {{"AddServer", huge}}), "");
+	DismissAlert("SaveServer Called");
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+}
+
+TEST_F(Bus, ABurstOfTenThousandMessagesIsHandledWholeAndInOrder)
+{
+	auto zembrik = Start();
+	constexpr int kCount = 10000;
+	EXPECT_EQ(client.PostBurst(kSharedName, 0, 4545, kCount), 0);
+	EXPECT_TRUE(zembrik->WaitForOutput("[0] = \"" + std::to_string(kCount - 1) + "\"", 60000));
+	std::string output = zembrik->Output();
+	static const std::regex value(R"re(\[0\] = "(\d+)")re");
+	int expected = 0;
+	for (auto it = std::sregex_iterator(output.begin(), output.end(), value);
+		 it != std::sregex_iterator(); ++it) {
+		ASSERT_EQ(std::stoi((*it)[1]), expected) << "out of order or lost";
+		expected++;
+	}
+	EXPECT_EQ(expected, kCount);
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+}
+
+TEST_F(Bus, TheReadmeExamplesWork)
+{
+	auto zembrik = Start();
+	std::string name = InstanceName(*zembrik);
+	std::string dbusSend = "dbus-send --session --type=method_call --print-reply --dest=" + name
+		+ " /app kit.Messenger.PostToWindow int32:0 uint32:4242 dict:string:string:hello,world"
+		+ " > /dev/null";
+	EXPECT_EQ(std::system(dbusSend.c_str()), 0);
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4242, {{"hello", "world"}})));
+	std::string busctl = "busctl --user call " + name
+		+ " /app kit.Messenger PostToApplication 'ua{ss}' 123456 0";
+	EXPECT_EQ(std::system(busctl.c_str()), 0);
+	DismissAlert("Zembrik Error");
+	busctl = "busctl --user call x_vnd.Zembrik /app kit.Messenger PostToApplication 'ua{ss}' "
+		"1599165009 0";
+	EXPECT_EQ(std::system(busctl.c_str()), 0);
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+}

@@ -1,0 +1,93 @@
+#include "ZembrikProcess.h"
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "KitTestSupport.h"
+
+extern char** environ;
+
+ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environment)
+{
+	std::map<std::string, std::string> variables;
+	for (char** entry = environ; *entry != nullptr; entry++) {
+		std::string text = *entry;
+		size_t equals = text.find('=');
+		if (equals != std::string::npos)
+			variables[text.substr(0, equals)] = text.substr(equals + 1);
+	}
+	for (const auto& change : environment) {
+		if (change.second.empty())
+			variables.erase(change.first);
+		else
+			variables[change.first] = change.second;
+	}
+	std::vector<std::string> texts;
+	for (const auto& variable : variables)
+		texts.push_back(variable.first + "=" + variable.second);
+	std::vector<char*> envp;
+	for (std::string& text : texts)
+		envp.push_back(text.data());
+	envp.push_back(nullptr);
+
+	int out[2];
+	if (pipe(out) != 0)
+		return;
+	posix_spawn_file_actions_t actions;
+	posix_spawn_file_actions_init(&actions);
+	posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+	posix_spawn_file_actions_addclose(&actions, out[0]);
+	char* argv[] = {const_cast<char*>(ZEMBRIK_BINARY), nullptr};
+	if (posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, nullptr, argv, envp.data()) != 0)
+		fPid = -1;
+	posix_spawn_file_actions_destroy(&actions);
+	close(out[1]);
+	fReader = std::thread([this, fd = out[0]] {
+		char buffer[65536];
+		ssize_t got;
+		while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+			std::lock_guard<std::mutex> guard(fMutex);
+			fOutput.append(buffer, size_t(got));
+		}
+		close(fd);
+	});
+}
+
+ZembrikProcess::~ZembrikProcess()
+{
+	if (fStatus < 0 && fPid > 0) {
+		kill(fPid, SIGKILL);
+		Wait(5000);
+	}
+	if (fReader.joinable())
+		fReader.join();
+}
+
+int ZembrikProcess::Wait(int timeoutMs)
+{
+	if (fStatus >= 0 || fPid <= 0)
+		return fStatus;
+	WaitUntil([&] {
+		int status = 0;
+		if (waitpid(fPid, &status, WNOHANG) != fPid)
+			return false;
+		fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+		return true;
+	}, timeoutMs);
+	return fStatus;
+}
+
+std::string ZembrikProcess::Output()
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	return fOutput;
+}
+
+bool ZembrikProcess::WaitForOutput(const std::string& text, int timeoutMs)
+{
+	return WaitUntil([&] { return Output().find(text) != std::string::npos; }, timeoutMs);
+}
