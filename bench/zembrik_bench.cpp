@@ -293,7 +293,7 @@ long PeakResidentKiB(pid_t pid)
 void BenchStartUp(const std::string& config)
 {
 	Sample zembrik, minimal;
-	for (int run = 0; run < 17; run++) {
+	for (int run = 0; run < 33; run++) {
 		double z = TimeToMapped({BENCH_ZEMBRIK}, "Zembrik_x86", {"XDG_CONFIG_HOME=" + config});
 		double m = TimeToMapped({BENCH_MINIMAL}, "minimal", {});
 		if (run < 2)
@@ -381,8 +381,11 @@ void BenchManyServers(const std::string& oneServer)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+	// bench/run [lookups|startup|memory|servers]: one part only.
+	std::string only = argc > 1 ? argv[1] : "";
+	auto wanted = [&](const char* part) { return only.empty() || only == part; };
 	// The table goes to the terminal; what the program echoes goes nowhere.
 	int terminal = dup(1);
 	sReport = fdopen(terminal, "w");
@@ -396,12 +399,15 @@ int main()
 
 	std::fprintf(sReport, "| measure | Zembrik median (min–max) | reference median (min–max) | ratio | target | met |\n");
 	std::fprintf(sReport, "|---|---|---|---|---|---|\n");
-	{
+	if (wanted("lookups")) {
 		InProcessZembrik zembrik;
 		BenchLookups(zembrik);
 	}
-	BenchStartUp(oneServerConfig);
-	BenchMemory(oneServerConfig);
-	BenchManyServers(oneServerConfig);
+	if (wanted("startup"))
+		BenchStartUp(oneServerConfig);
+	if (wanted("memory"))
+		BenchMemory(oneServerConfig);
+	if (wanted("servers"))
+		BenchManyServers(oneServerConfig);
 	return 0;
 }

@@ -99,43 +99,44 @@ int PollTimeout(sd_bus* bus)
 std::unique_ptr<BusBridge> BusBridge::Start(BApplication* app, const char* signature)
 {
 	std::unique_ptr<BusBridge> bridge(new BusBridge);
-	if (sd_bus_open_user(&bridge->fBus) < 0) {
-		bridge->fBus = nullptr;
+	bridge->fStopFd = eventfd(0, EFD_CLOEXEC);
+	if (bridge->fStopFd < 0)
 		return nullptr;
-	}
-	auto* state = new BridgeState{app, geteuid(), {}};
 	std::string name = BusNameForSignature(signature);
 	bridge->fInstanceName = name + ".pid" + std::to_string(getpid());
-	bool ready = sd_bus_add_object_vtable(bridge->fBus, nullptr, kObjectPath, kInterface, kVtable,
-			state) >= 0
-		&& sd_bus_request_name(bridge->fBus, bridge->fInstanceName.c_str(), 0) >= 0;
-	// Another instance may hold the shared name; this one waits in line for it.
-	sd_bus_request_name(bridge->fBus, name.c_str(), SD_BUS_NAME_QUEUE);
-	bridge->fStopFd = eventfd(0, EFD_CLOEXEC);
-	if (!ready || bridge->fStopFd < 0) {
-		sd_bus_flush_close_unref(bridge->fBus);
-		bridge->fBus = nullptr;
-		delete state;
-		return nullptr;
-	}
-	bridge->fThread = std::thread([raw = bridge.get(), state] {
-		raw->Loop();
-		delete state;
+	// Connecting takes round trips to the bus; the program need not wait for them.
+	bridge->fThread = std::thread([raw = bridge.get(), app, name] {
+		BridgeState state{app, geteuid(), {}};
+		if (raw->Connect(name, &state))
+			raw->Loop();
+		if (raw->fBus != nullptr)
+			sd_bus_flush_close_unref(raw->fBus);
+		raw->fBus = nullptr;
 	});
 	return bridge;
 }
 
+bool BusBridge::Connect(const std::string& sharedName, void* state)
+{
+	if (sd_bus_open_user(&fBus) < 0) {
+		fBus = nullptr;
+		return false;
+	}
+	if (sd_bus_add_object_vtable(fBus, nullptr, kObjectPath, kInterface, kVtable, state) < 0
+		|| sd_bus_request_name(fBus, fInstanceName.c_str(), 0) < 0)
+		return false;
+	// Another instance may hold the shared name; this one waits in line for it.
+	sd_bus_request_name(fBus, sharedName.c_str(), SD_BUS_NAME_QUEUE);
+	return true;
+}
+
 BusBridge::~BusBridge()
 {
-	if (fThread.joinable()) {
-		uint64_t one = 1;
-		(void)!write(fStopFd, &one, sizeof one);
+	uint64_t one = 1;
+	(void)!write(fStopFd, &one, sizeof one);
+	if (fThread.joinable())
 		fThread.join();
-	}
-	if (fBus != nullptr)
-		sd_bus_flush_close_unref(fBus);
-	if (fStopFd >= 0)
-		close(fStopFd);
+	close(fStopFd);
 }
 
 void BusBridge::Loop()

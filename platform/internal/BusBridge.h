@@ -20,7 +20,8 @@ struct sd_bus;
 
 class BusBridge {
 public:
-	// nullptr when there is no session bus; then nothing is printed anywhere.
+	// Connects on the bridge's own thread; without a session bus that thread just ends
+	// and nothing is printed anywhere.
 	static std::unique_ptr<BusBridge> Start(BApplication* app, const char* signature);
 	~BusBridge();
 	BusBridge(const BusBridge&) = delete;
@@ -30,6 +31,7 @@ public:
 
 private:
 	BusBridge() = default;
+	bool Connect(const std::string& sharedName, void* state);
 	void Loop();
 
 	sd_bus* fBus = nullptr;

@@ -1,6 +1,7 @@
 #include "Display.h"
 
 #include <FL/x.H>
+#include <fontconfig/fontconfig.h>
 
 #include "Look.h"
 
@@ -102,6 +103,8 @@ void DisplayLoop::Start()
 	state.stopping = false;
 	state.thread = std::thread(DisplayMain);
 	state.threadId = state.thread.get_id();
+	// Reading the font configuration needs no display: do it while the display opens.
+	FcInit();
 	std::unique_lock<std::mutex> guard(state.mutex);
 	state.changed.wait(guard, [&] { return state.ready; });
 }

@@ -6,7 +6,6 @@
 void Look::Apply()
 {
 	Fl::background(kPanelGrey, kPanelGrey, kPanelGrey);
-	Fl::scheme("none");
 	FL_NORMAL_SIZE = kFontSize;
 	Fl::visible_focus(1);
 }
