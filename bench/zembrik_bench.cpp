@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -159,8 +160,12 @@ public:
 		response = static_cast<BTextView*>(window->FindView("ctlResponse"));
 		status = static_cast<BTextView*>(window->FindView("ctlStatus"));
 		status->_SetObserver([this](const std::string& text) {
-			if (text.empty())
-				ended = true;
+			if (!text.empty())
+				return;
+			std::lock_guard<std::mutex> guard(mutex);
+			endedAt = Clock::now();  // the lookup's end, not when this thread wakes
+			ended = true;
+			endedChanged.notify_all();
 		});
 	}
 	~InProcessZembrik() { status->_SetObserver(nullptr); }
@@ -168,13 +173,14 @@ public:
 	// Milliseconds from MSG_WHOIS to the end of the lookup, and then to the drawn reply.
 	std::pair<double, double> Lookup(size_t expected, size_t shownLength)
 	{
+		std::unique_lock<std::mutex> guard(mutex);
 		ended = false;
 		Clock::time_point start = Clock::now();
 		window->PostMessage(MSG_WHOIS);
-		while (!ended)
-			std::this_thread::yield();
-		double lookup = MillisecondsSince(start);
-		Clock::time_point end = Clock::now();
+		endedChanged.wait(guard, [this] { return ended; });
+		double lookup = std::chrono::duration<double, std::milli>(endedAt - start).count();
+		guard.unlock();
+		Clock::time_point end = endedAt;
 		if (size_t(response->TextLength()) != expected)
 			std::fprintf(sReport, "warning: the response view holds %d of %zu bytes\n",
 				response->TextLength(), expected);
@@ -191,7 +197,10 @@ public:
 	ZembrikWindow* window = nullptr;
 	BTextView* response = nullptr;
 	BTextView* status = nullptr;
-	std::atomic<bool> ended{false};
+	std::mutex mutex;
+	std::condition_variable endedChanged;
+	bool ended = false;
+	Clock::time_point endedAt;
 };
 
 double DebianWhois()
@@ -216,7 +225,7 @@ void BenchLookups(InProcessZembrik& zembrik)
 		int runs;
 		double targetRatio;  // 0: none
 	};
-	const Size sizes[] = {{"2 KiB", 2048, 30, 1.2}, {"64 KiB", 65536, 20, 0}, {"1 MiB", 1 << 20, 10, 1.5}};
+	const Size sizes[] = {{"2 KiB", 2048, 101, 1.2}, {"64 KiB", 65536, 41, 0}, {"1 MiB", 1 << 20, 15, 1.5}};
 	bool debian = HaveDebianWhois();
 	for (const Size& size : sizes) {
 		ServerProcess server(size.bytes);

@@ -64,27 +64,37 @@ public:
 
 namespace {
 
-// Views with changes the display has not caught up with; guarded by the display lock.
+// Views whose text the display has not caught up with.
+std::mutex sDirtyMutex;
 std::vector<BTextView*> sDirtyViews;
 bool sSyncScheduled = false;
-std::chrono::steady_clock::time_point sLastSync;
+std::chrono::steady_clock::time_point sLastSync;  // display thread
 constexpr double kFrameSeconds = 1.0 / 60.0;
+// The display converts and takes over text in slices of this size.
+constexpr size_t kSliceBytes = 64 * 1024;
 
 void SyncDirtyViews(void*)
 {
-	sSyncScheduled = false;
 	sLastSync = std::chrono::steady_clock::now();
 	std::vector<BTextView*> views;
-	views.swap(sDirtyViews);
+	{
+		std::lock_guard<std::mutex> guard(sDirtyMutex);
+		views.swap(sDirtyViews);
+		sSyncScheduled = false;
+	}
 	for (BTextView* view : views)
 		view->_SyncToDisplay();
 }
 
-void ScheduleSync()
+void ScheduleSync(BTextView* view)
 {
-	if (sSyncScheduled)
-		return;
-	sSyncScheduled = true;
+	{
+		std::lock_guard<std::mutex> guard(sDirtyMutex);
+		sDirtyViews.push_back(view);
+		if (sSyncScheduled)
+			return;
+		sSyncScheduled = true;
+	}
 	DisplayLoop::Post([] {
 		std::chrono::duration<double> since = std::chrono::steady_clock::now() - sLastSync;
 		Fl::add_timeout(std::max(0.0, kFrameSeconds - since.count()), SyncDirtyViews);
@@ -99,7 +109,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
 {
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
-	fBuffer = new Fl_Text_Buffer;
+	fBuffer = new Fl_Text_Buffer(0, int(kSliceBytes));
 	fTextWidget = new TextWidget(int(frame.left), int(frame.top), frame.PixelWidth(),
 		frame.PixelHeight());
 	fTextWidget->buffer(fBuffer);
@@ -114,9 +124,12 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
 
 BTextView::~BTextView()
 {
-	DisplayLock lock;
-	sDirtyViews.erase(std::remove(sDirtyViews.begin(), sDirtyViews.end(), this),
-		sDirtyViews.end());
+	DisplayLock lock;  // no sync runs meanwhile
+	{
+		std::lock_guard<std::mutex> guard(sDirtyMutex);
+		sDirtyViews.erase(std::remove(sDirtyViews.begin(), sDirtyViews.end(), this),
+			sDirtyViews.end());
+	}
 	fBuffer->remove_modify_callback(UserEdited, this);
 	fTextWidget->buffer(nullptr);
 	delete fBuffer;
@@ -129,7 +142,7 @@ void BTextView::SetText(const char* text)
 
 void BTextView::SetText(const char* text, int32 length)
 {
-	DisplayLock lock;
+	std::lock_guard<std::mutex> guard(fTextMutex);
 	fText.assign(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
 	fInsertionPoint = fText.size();
 	TextChanged(0);
@@ -144,7 +157,7 @@ void BTextView::Insert(const char* text, int32 length)
 {
 	if (text == nullptr || length <= 0)
 		return;
-	DisplayLock lock;
+	std::lock_guard<std::mutex> guard(fTextMutex);
 	size_t at = std::min(fInsertionPoint, fText.size());
 	fText.insert(at, text, size_t(length));
 	fInsertionPoint = at + size_t(length);
@@ -158,19 +171,19 @@ const char* BTextView::Text() const
 
 int32 BTextView::TextLength() const
 {
-	DisplayLock lock;
+	std::lock_guard<std::mutex> guard(fTextMutex);
 	return int32(fText.size());
 }
 
 int32 BTextView::InsertionPoint() const
 {
-	DisplayLock lock;
+	std::lock_guard<std::mutex> guard(fTextMutex);
 	return int32(fInsertionPoint);
 }
 
 void BTextView::_SetObserver(std::function<void(const std::string&)> observer)
 {
-	DisplayLock lock;
+	std::lock_guard<std::mutex> guard(fTextMutex);
 	fObserver = std::move(observer);
 }
 
@@ -178,33 +191,53 @@ void BTextView::TextChanged(size_t unchangedPrefix)
 {
 	if (fObserver)
 		fObserver(fText);
-	if (!fDirty) {
-		fDirty = true;
-		fUnchangedPrefix = unchangedPrefix;
-		sDirtyViews.push_back(this);
-	} else {
+	if (fDirty) {
 		fUnchangedPrefix = std::min(fUnchangedPrefix, unchangedPrefix);
+		return;
 	}
-	ScheduleSync();
+	fDirty = true;
+	fUnchangedPrefix = unchangedPrefix;
+	ScheduleSync(this);
 }
 
-// Replaces only what changed: usually the tail after the last stable byte.
+// Replaces only what changed, usually the tail after the last stable byte, a slice at
+// a time so that neither lock is held long and no second copy of a long text is made.
 void BTextView::_SyncToDisplay()
 {
-	if (!fDirty)
-		return;
-	fDirty = false;
-	size_t keepBytes = fShownStableBytes, keepLength = fShownStableLength;
-	if (fUnchangedPrefix < keepBytes)
-		keepBytes = keepLength = 0;
-	Presentation shown = Present(fText.data() + keepBytes, fText.size() - keepBytes);
+	size_t from, shownLength;
+	{
+		std::lock_guard<std::mutex> guard(fTextMutex);
+		if (!fDirty)
+			return;
+		fDirty = false;
+		from = fShownStableBytes;
+		shownLength = fShownStableLength;
+		if (fUnchangedPrefix < from)
+			from = shownLength = 0;
+	}
 	fSyncing = true;
-	fBuffer->remove(int(keepLength), fBuffer->length());
-	fBuffer->append(shown.text.c_str());
+	fBuffer->remove(int(shownLength), fBuffer->length());
+	for (;;) {
+		std::string slice;
+		bool last;
+		{
+			std::lock_guard<std::mutex> guard(fTextMutex);
+			slice = fText.substr(std::min(from, fText.size()), kSliceBytes);
+			last = from + slice.size() >= fText.size();
+		}
+		Presentation shown = Present(slice.data(), slice.size());
+		if (last) {
+			fBuffer->append(shown.text.c_str());
+			fShownStableBytes = from + shown.stableBytes;
+			fShownStableLength = shownLength + shown.stableLength;
+			break;
+		}
+		fBuffer->append(shown.text.substr(0, shown.stableLength).c_str());
+		from += shown.stableBytes;
+		shownLength += shown.stableLength;
+	}
 	fSyncing = false;
 	fTextWidget->Relayout();
-	fShownStableBytes = keepBytes + shown.stableBytes;
-	fShownStableLength = keepLength + shown.stableLength;
 }
 
 void BTextView::UserEdited(int, int inserted, int deleted, int, const char*, void* data)
@@ -214,6 +247,7 @@ void BTextView::UserEdited(int, int inserted, int deleted, int, const char*, voi
 		return;
 	// The person typed: what they see becomes the text.
 	char* typed = view->fBuffer->text();
+	std::lock_guard<std::mutex> guard(view->fTextMutex);
 	view->fText = typed;
 	free(typed);
 	view->fInsertionPoint = size_t(view->fTextWidget->insert_position());

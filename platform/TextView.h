@@ -3,10 +3,12 @@
 // at the end of the new text, Insert leaves it behind the inserted text.
 //
 // The display catches up at frame rate: a burst of inserts costs one redraw per frame.
+// The bytes have a mutex of their own, so an insert never waits for drawing.
 // A read-only view can still be selected and copied (mouse, Ctrl+A, Ctrl+C).
 #pragma once
 
 #include <functional>
+#include <mutex>
 #include <string>
 
 #include "View.h"
@@ -49,17 +51,20 @@ private:
 	static void UserEdited(int, int, int, int, const char*, void* data);
 
 	BRect fTextRect;
+
+	// The text, guarded by fTextMutex.
+	mutable std::mutex fTextMutex;
 	std::string fText;
 	size_t fInsertionPoint = 0;
-	bool fEditable = true;
+	bool fDirty = false;          // changed since the display last caught up
+	size_t fUnchangedPrefix = 0;  // leading bytes unchanged since then
 	std::function<void(const std::string&)> fObserver;
 
 	// Display side, guarded by the display lock.
+	bool fEditable = true;
 	TextWidget* fTextWidget = nullptr;
 	Fl_Text_Buffer* fBuffer = nullptr;
 	bool fSyncing = false;
-	bool fDirty = false;
-	size_t fUnchangedPrefix = 0;  // leading bytes unchanged since the last sync
-	size_t fShownStableBytes = 0;
-	size_t fShownStableLength = 0;
+	size_t fShownStableBytes = 0;   // leading bytes the display shows for good
+	size_t fShownStableLength = 0;  // their length in the display's buffer
 };
