@@ -118,9 +118,10 @@ TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
 	unsigned long id = x.WaitForWindow("Menu test");
 	ASSERT_NE(id, 0u);
 	x.Focus(id);
+	int before = x.CountMappedTopLevels();
 	x.Click(100 + 120, 100 + 38);  // on the field, right of its label
+	ASSERT_TRUE(x.WaitForMappedTopLevels(before + 1)) << "no pop-up menu";
 	// The pop-up opens on the marked item; one step down is the next server.
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	x.Key("Down");
 	x.Key("Return");
 

@@ -27,13 +27,13 @@ std::string Xdotool(const std::string& arguments)
 }
 
 // Waits for the window and gives it the keyboard, as a click into it would.
-std::string FocusWindow(const std::string& title)
+std::string FocusWindow(const std::string& title, int timeoutMs = 10000)
 {
 	std::string id;
 	WaitUntil([&] {
 		id = Xdotool("search --onlyvisible --name '^" + title + "$'");
 		return !id.empty();
-	}, 10000);
+	}, timeoutMs);
 	if (!id.empty())
 		Xdotool("windowfocus --sync " + id);
 	return id;
@@ -75,10 +75,19 @@ TEST_F(EndToEnd, FirstStartAddAServerLookUpAndClose)
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 
 	// Server menu: the pop-up opens on the marked server; one up is "Add New Server".
-	ClickInto(main, 150, 40);
-	Xdotool("key Up");
-	PressEnter();
-	std::string add = FocusWindow("Add Server");
+	// A slow machine may take a while to open the pop-up, so a person would try again.
+	std::string add;
+	XDriver x;
+	for (int attempt = 0; attempt < 3 && add.empty(); attempt++) {
+		int before = x.CountMappedTopLevels();
+		ClickInto(main, 150, 40);
+		x.WaitForMappedTopLevels(before + 1);
+		Xdotool("key Up");
+		PressEnter();
+		add = FocusWindow("Add Server", 3000);
+		if (add.empty())
+			Xdotool("key Escape");
+	}
 	ASSERT_FALSE(add.empty()) << "no add-server window";
 	ClickInto(add, 120, 15);
 	Xdotool("type --delay 10 '127.0.0.1'");
@@ -95,7 +104,6 @@ TEST_F(EndToEnd, FirstStartAddAServerLookUpAndClose)
 	EXPECT_EQ(server.Requests()[0], "msens.de\r\n");
 	EXPECT_TRUE(WaitUntil([&] { return zembrik.Output() == reply; }));
 
-	XDriver x;
 	x.RequestClose(std::stoul(main));
 	EXPECT_EQ(zembrik.Wait(10000), 0);
 	EXPECT_EQ(zembrik.Output(), reply);

@@ -104,6 +104,35 @@ bool XDriver::WaitForWindowGone(const std::string& title, int timeoutMs)
 	return false;
 }
 
+int XDriver::CountMappedTopLevels()
+{
+	Window root, up, *children = nullptr;
+	unsigned int count = 0;
+	int mapped = 0;
+	if (XQueryTree(fDisplay, DefaultRootWindow(fDisplay), &root, &up, &children, &count)) {
+		for (unsigned int i = 0; i < count; i++) {
+			XWindowAttributes attributes;
+			if (XGetWindowAttributes(fDisplay, children[i], &attributes)
+				&& attributes.map_state == IsViewable)
+				mapped++;
+		}
+	}
+	if (children != nullptr)
+		XFree(children);
+	return mapped;
+}
+
+bool XDriver::WaitForMappedTopLevels(int count, int timeoutMs)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	while (CountMappedTopLevels() < count) {
+		if (std::chrono::steady_clock::now() >= deadline)
+			return false;
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	return true;
+}
+
 XRect XDriver::Geometry(unsigned long window)
 {
 	XWindowAttributes attributes = {};

@@ -27,6 +27,10 @@ public:
 	unsigned long FindWindow(const std::string& title);
 	std::vector<unsigned long> FindWindows(const std::string& title);
 
+	// Mapped windows directly below the root: a pop-up menu adds one.
+	int CountMappedTopLevels();
+	bool WaitForMappedTopLevels(int count, int timeoutMs = 5000);
+
 	XRect Geometry(unsigned long window);  // inside area, in root coordinates
 	XSizeLimits SizeLimits(unsigned long window);
 
