@@ -1,5 +1,7 @@
 #include "Application.h"
 
+#include <malloc.h>
+
 #include <csignal>
 #include <cstdio>
 
@@ -15,6 +17,9 @@ BApplication::BApplication(const char* signature)
 {
 	// A peer that went away must not end the process through SIGPIPE.
 	std::signal(SIGPIPE, SIG_IGN);
+	// Large blocks (a long reply and its copies) go back to the system when freed,
+	// instead of staying in the allocator's arenas.
+	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	be_app = this;
 	DisplayLoop::Start();
 	fBus = BusBridge::Start(this, fSignature.c_str());

@@ -12,6 +12,22 @@
 #include "internal/Look.h"
 #include "internal/TextPresentation.h"
 
+// Grows by half its length at a time, so a long text arriving in pieces is copied a
+// few times rather than once per piece; the unused gap is never touched.
+class TextBuffer : public Fl_Text_Buffer {
+public:
+	explicit TextBuffer(int gap) : Fl_Text_Buffer(0, gap), fMinimumGap(gap) {}
+
+	void Append(const char* text)
+	{
+		mPreferredGapSize = std::max(fMinimumGap, length() / 2);
+		append(text);
+	}
+
+private:
+	int fMinimumGap;
+};
+
 class TextWidget : public Fl_Text_Editor {
 public:
 	using Fl_Text_Editor::Fl_Text_Editor;
@@ -109,7 +125,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect textRect, uint32 resiz
 {
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
-	fBuffer = new Fl_Text_Buffer(0, int(kSliceBytes));
+	fBuffer = new TextBuffer(int(kSliceBytes));
 	fTextWidget = new TextWidget(int(frame.left), int(frame.top), frame.PixelWidth(),
 		frame.PixelHeight());
 	fTextWidget->buffer(fBuffer);
@@ -143,8 +159,8 @@ void BTextView::SetText(const char* text)
 void BTextView::SetText(const char* text, int32 length)
 {
 	std::lock_guard<std::mutex> guard(fTextMutex);
-	fText.assign(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
-	fInsertionPoint = fText.size();
+	fText.Assign(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
+	fInsertionPoint = fText.Size();
 	TextChanged(0);
 }
 
@@ -158,21 +174,21 @@ void BTextView::Insert(const char* text, int32 length)
 	if (text == nullptr || length <= 0)
 		return;
 	std::lock_guard<std::mutex> guard(fTextMutex);
-	size_t at = std::min(fInsertionPoint, fText.size());
-	fText.insert(at, text, size_t(length));
+	size_t at = std::min(fInsertionPoint, fText.Size());
+	fText.Insert(at, text, size_t(length));
 	fInsertionPoint = at + size_t(length);
 	TextChanged(at);
 }
 
 const char* BTextView::Text() const
 {
-	return fText.c_str();
+	return fText.Data();
 }
 
 int32 BTextView::TextLength() const
 {
 	std::lock_guard<std::mutex> guard(fTextMutex);
-	return int32(fText.size());
+	return int32(fText.Size());
 }
 
 int32 BTextView::InsertionPoint() const
@@ -181,7 +197,7 @@ int32 BTextView::InsertionPoint() const
 	return int32(fInsertionPoint);
 }
 
-void BTextView::_SetObserver(std::function<void(const std::string&)> observer)
+void BTextView::_SetObserver(std::function<void(const char* text)> observer)
 {
 	std::lock_guard<std::mutex> guard(fTextMutex);
 	fObserver = std::move(observer);
@@ -190,7 +206,7 @@ void BTextView::_SetObserver(std::function<void(const std::string&)> observer)
 void BTextView::TextChanged(size_t unchangedPrefix)
 {
 	if (fObserver)
-		fObserver(fText);
+		fObserver(fText.Data());
 	if (fDirty) {
 		fUnchangedPrefix = std::min(fUnchangedPrefix, unchangedPrefix);
 		return;
@@ -222,17 +238,17 @@ void BTextView::_SyncToDisplay()
 		bool last;
 		{
 			std::lock_guard<std::mutex> guard(fTextMutex);
-			slice = fText.substr(std::min(from, fText.size()), kSliceBytes);
-			last = from + slice.size() >= fText.size();
+			slice = fText.Slice(from, kSliceBytes);
+			last = from + slice.size() >= fText.Size();
 		}
 		Presentation shown = Present(slice.data(), slice.size());
 		if (last) {
-			fBuffer->append(shown.text.c_str());
+			fBuffer->Append(shown.text.c_str());
 			fShownStableBytes = from + shown.stableBytes;
 			fShownStableLength = shownLength + shown.stableLength;
 			break;
 		}
-		fBuffer->append(shown.text.substr(0, shown.stableLength).c_str());
+		fBuffer->Append(shown.text.substr(0, shown.stableLength).c_str());
 		from += shown.stableBytes;
 		shownLength += shown.stableLength;
 	}
@@ -248,7 +264,7 @@ void BTextView::UserEdited(int, int inserted, int deleted, int, const char*, voi
 	// The person typed: what they see becomes the text.
 	char* typed = view->fBuffer->text();
 	std::lock_guard<std::mutex> guard(view->fTextMutex);
-	view->fText = typed;
+	view->fText.Assign(typed, std::strlen(typed));
 	free(typed);
 	view->fInsertionPoint = size_t(view->fTextWidget->insert_position());
 	view->fShownStableBytes = view->fShownStableLength = 0;

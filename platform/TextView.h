@@ -12,8 +12,9 @@
 #include <string>
 
 #include "View.h"
+#include "internal/ByteBuffer.h"
 
-class Fl_Text_Buffer;
+class TextBuffer;
 class TextWidget;
 
 class BTextView : public BView {
@@ -44,7 +45,7 @@ public:
 	void _ShowScrollBars(int thickness);
 	void _SyncToDisplay();  // display thread
 	// Called with the whole text after every change, on the changing thread.
-	void _SetObserver(std::function<void(const std::string&)> observer);
+	void _SetObserver(std::function<void(const char* text)> observer);
 
 private:
 	void TextChanged(size_t unchangedPrefix);
@@ -54,16 +55,16 @@ private:
 
 	// The text, guarded by fTextMutex.
 	mutable std::mutex fTextMutex;
-	std::string fText;
+	ByteBuffer fText;
 	size_t fInsertionPoint = 0;
 	bool fDirty = false;          // changed since the display last caught up
 	size_t fUnchangedPrefix = 0;  // leading bytes unchanged since then
-	std::function<void(const std::string&)> fObserver;
+	std::function<void(const char* text)> fObserver;
 
 	// Display side, guarded by the display lock.
 	bool fEditable = true;
 	TextWidget* fTextWidget = nullptr;
-	Fl_Text_Buffer* fBuffer = nullptr;
+	TextBuffer* fBuffer = nullptr;
 	bool fSyncing = false;
 	size_t fShownStableBytes = 0;   // leading bytes the display shows for good
 	size_t fShownStableLength = 0;  // their length in the display's buffer
