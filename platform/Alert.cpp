@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "internal/ButtonWidget.h"
 #include "internal/Display.h"
 #include "internal/Look.h"
 
@@ -60,29 +61,6 @@ public:
 
 private:
 	alert_type fType;
-};
-
-class DefaultButton : public Fl_Button {
-public:
-	using Fl_Button::Fl_Button;
-
-	int handle(int event) override
-	{
-		bool enter = Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter;
-		if (event == FL_SHORTCUT && enter) {
-			simulate_key_action();
-			do_callback();
-			return 1;
-		}
-		return Fl_Button::handle(event);
-	}
-
-	void draw() override
-	{
-		Fl_Button::draw();
-		fl_color(FL_BLACK);
-		fl_rect(x(), y(), w(), h());
-	}
 };
 
 struct ButtonData {
@@ -144,9 +122,9 @@ AlertWindow* MakeAlertWindow(const std::string& title, const std::string& text,
 		std::string label = Look::LiteralLabel(buttons[size_t(i)].c_str());
 		int width = std::max(kButtonMinWidth, int(fl_width(label.c_str())) + 20);
 		bool isDefault = i == int32(buttons.size()) - 1;
-		Fl_Button* button = isDefault
-			? new DefaultButton(right - width, height - kMargin - buttonHeight, width, buttonHeight)
-			: new Fl_Button(right - width, height - kMargin - buttonHeight, width, buttonHeight);
+		auto* button = new ButtonWidget(right - width, height - kMargin - buttonHeight, width,
+			buttonHeight);
+		button->isDefault = isDefault;
 		button->copy_label(label.c_str());
 		button->labelsize(Look::kFontSize);
 		alert->buttonData.push_back(ButtonData{answer, i});

@@ -1,37 +1,10 @@
 #include "Button.h"
 
-#include <FL/Fl_Button.H>
 #include <FL/Fl_Group.H>
-#include <FL/fl_draw.H>
 
+#include "internal/ButtonWidget.h"
 #include "internal/Display.h"
 #include "internal/Look.h"
-
-class ButtonWidget : public Fl_Button {
-public:
-	using Fl_Button::Fl_Button;
-	bool isDefault = false;
-
-	int handle(int event) override
-	{
-		bool enter = Fl::event_key() == FL_Enter || Fl::event_key() == FL_KP_Enter;
-		if (event == FL_SHORTCUT && isDefault && enter && active_r()) {
-			simulate_key_action();
-			do_callback();
-			return 1;
-		}
-		return Fl_Button::handle(event);
-	}
-
-	void draw() override
-	{
-		Fl_Button::draw();
-		if (isDefault) {
-			fl_color(FL_BLACK);
-			fl_rect(x(), y(), w(), h());
-		}
-	}
-};
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
 		uint32 resizingMode, uint32 flags)
