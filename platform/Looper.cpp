@@ -97,7 +97,14 @@ std::unique_ptr<BMessage> BLooper::NextMessage()
 		return nullptr;
 	std::unique_ptr<BMessage> message = std::move(fQueue.front());
 	fQueue.pop_front();
+	fInFlight++;
 	return message;
+}
+
+bool BLooper::_IsIdle()
+{
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	return fQueue.empty() && fInFlight == 0;
 }
 
 void BLooper::RunLoop()
@@ -108,6 +115,8 @@ void BLooper::RunLoop()
 		Lock();
 		DispatchMessage(message.get());
 		Unlock();
+		std::lock_guard<std::mutex> guard(fQueueMutex);
+		fInFlight--;
 	}
 	sCurrentLooper = previous;
 	std::lock_guard<std::mutex> guard(fQueueMutex);

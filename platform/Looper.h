@@ -46,6 +46,8 @@ public:
 	virtual void Run();
 
 	const char* Name() const { return fName.c_str(); }
+	// Kit-internal: nothing queued and nothing being handled.
+	bool _IsIdle();
 	// The looper whose loop runs on the calling thread, or nullptr.
 	static BLooper* LooperForThread();
 
@@ -73,6 +75,7 @@ private:
 	std::mutex fQueueMutex;
 	std::condition_variable fQueueChanged;
 	std::deque<std::unique_ptr<BMessage>> fQueue;
+	int fInFlight = 0;  // taken from the queue, not yet handled
 	std::atomic<bool> fQuitting{false};
 	bool fThreadStarted = false;
 };

@@ -5,12 +5,13 @@
 // window. The field owns its menu.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "View.h"
 
 class BMenu;
-class Fl_Box;
+class LabelledRow;
 class MenuButtonWidget;
 
 class BMenuField : public BView {
@@ -34,6 +35,6 @@ private:
 	std::string fLabel;
 	BMenu* fMenu;
 	float fDivider = 0;
-	Fl_Box* fLabelBox = nullptr;
+	std::unique_ptr<LabelledRow> fRow;
 	MenuButtonWidget* fButton = nullptr;
 };

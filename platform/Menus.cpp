@@ -1,4 +1,3 @@
-#include <FL/Fl_Box.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Menu_Button.H>
 #include <FL/Fl_Menu_Item.H>
@@ -9,6 +8,7 @@
 #include "MenuField.h"
 #include "MenuItem.h"
 #include "internal/Display.h"
+#include "internal/LabelledRow.h"
 #include "internal/Look.h"
 
 // ---- BMenuItem
@@ -292,17 +292,11 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
 	Fl_Group::current(nullptr);
 	int x = int(frame.left), y = int(frame.top), width = frame.PixelWidth();
 	int height = frame.bottom < frame.top ? Look::ControlHeight() : frame.PixelHeight();
-	auto* group = new Fl_Group(x, y, width, height);
-	fLabelBox = new Fl_Box(x, y, 0, height);
-	fLabelBox->copy_label(Look::LiteralLabel(fLabel.c_str()).c_str());
-	fLabelBox->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-	fLabelBox->labelsize(Look::kFontSize);
+	fRow = std::make_unique<LabelledRow>(x, y, width, height, fLabel.c_str());
 	fButton = new MenuButtonWidget(this, x, y, width, height);
 	fButton->labelsize(Look::kFontSize);
 	fButton->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-	group->end();
-	group->resizable(nullptr);
-	SetWidget(group);
+	SetWidget(fRow->End());
 	if ((flags & B_NAVIGABLE) == 0)
 		fButton->clear_visible_focus();
 	if (fMenu != nullptr)
@@ -319,14 +313,7 @@ BMenuField::~BMenuField()
 void BMenuField::SetDivider(float divider)
 {
 	DisplayLock lock;
-	BRect frame = Frame();
-	int width = frame.PixelWidth();
-	int labelWidth = std::max(0, std::min(int(divider), width));
-	fDivider = float(labelWidth);
-	fLabelBox->resize(fLabelBox->x(), fLabelBox->y(), labelWidth, fLabelBox->h());
-	fButton->resize(int(frame.left) + labelWidth, fButton->y(), width - labelWidth,
-		fButton->h());
-	_Widget()->redraw();
+	fDivider = float(fRow->SetDivider(fButton, int(divider)));
 	DisplayLoop::Wake();
 }
 

@@ -1,12 +1,12 @@
 #include "TextControl.h"
 
-#include <FL/Fl_Box.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 
 #include <climits>
 
 #include "internal/Display.h"
+#include "internal/LabelledRow.h"
 #include "internal/Look.h"
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
@@ -18,20 +18,14 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 	Fl_Group::current(nullptr);
 	int x = int(frame.left), y = int(frame.top), width = frame.PixelWidth();
 	int height = Look::ControlHeight();
-	auto* group = new Fl_Group(x, y, width, height);
-	fLabelBox = new Fl_Box(x, y, 0, height);
-	fLabelBox->copy_label(Look::LiteralLabel(fLabel.c_str()).c_str());
-	fLabelBox->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-	fLabelBox->labelsize(Look::kFontSize);
+	fRow = std::make_unique<LabelledRow>(x, y, width, height, fLabel.c_str());
 	fInput = new Fl_Input(x, y, width, height);
 	fInput->textsize(Look::kFontSize);
 	fInput->maximum_size(INT_MAX / 2);
 	fInput->value(text != nullptr ? text : "");
 	fInput->callback(Modified, this);
 	fInput->when(FL_WHEN_RELEASE);
-	group->end();
-	group->resizable(nullptr);
-	SetWidget(group);
+	SetWidget(fRow->End());
 	if ((flags & B_NAVIGABLE) == 0)
 		fInput->clear_visible_focus();
 }
@@ -58,13 +52,7 @@ void BTextControl::SetText(const char* text)
 void BTextControl::SetDivider(float divider)
 {
 	DisplayLock lock;
-	BRect frame = Frame();
-	int width = frame.PixelWidth();
-	int labelWidth = std::max(0, std::min(int(divider), width));
-	fDivider = float(labelWidth);
-	fLabelBox->resize(fLabelBox->x(), fLabelBox->y(), labelWidth, fLabelBox->h());
-	fInput->resize(int(frame.left) + labelWidth, fInput->y(), width - labelWidth, fInput->h());
-	_Widget()->redraw();
+	fDivider = float(fRow->SetDivider(fInput, int(divider)));
 	DisplayLoop::Wake();
 }
 

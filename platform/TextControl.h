@@ -2,12 +2,13 @@
 // width and takes the height its font needs. The text's length is not limited.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "View.h"
 
-class Fl_Box;
 class Fl_Input;
+class LabelledRow;
 
 class BTextControl : public BView {
 public:
@@ -31,6 +32,6 @@ private:
 	BMessage* fMessage;
 	float fDivider = 0;
 	mutable std::string fText;
-	Fl_Box* fLabelBox = nullptr;
+	std::unique_ptr<LabelledRow> fRow;
 	Fl_Input* fInput = nullptr;
 };

@@ -19,7 +19,7 @@ protected:
 		item->SetMarked(true);
 		window->PostMessage(item->Message());
 		unsigned long id = x.WaitForWindow("Add Server");
-		WaitUntilIdle();
+		Settle();
 		return id;
 	}
 

@@ -126,7 +126,7 @@ TEST_F(LookupFixture, ProgressIsVisibleWhileTheReplyArrives)
 	EXPECT_TRUE(WaitUntil([&] { return status->_ShownText() == "Receiving data..."; }, 1000));
 	EXPECT_TRUE(WaitUntil([&] { return response->_ShownText() == "first part\n"; }, 1000));
 	EXPECT_TRUE(statusTexts.WaitFor(""));
-	WaitUntilIdle();
+	Settle();
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "first part\nsecond part\n");
 }
 

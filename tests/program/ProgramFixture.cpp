@@ -102,13 +102,6 @@ void ProgramFixture::StartProgram()
 	statusTexts.Attach(status);
 }
 
-void ProgramFixture::WaitUntilIdle()
-{
-	// Lock waits until the message being handled is finished.
-	window->Lock();
-	window->Unlock();
-}
-
 void ProgramFixture::Lookup(const std::string& text)
 {
 	query->SetText(text.c_str());
@@ -121,15 +114,13 @@ void ProgramFixture::Lookup(const std::string& text)
 		const std::string& last = texts.back();
 		return last.empty() || last == "No server chosen\n" || last == "The server stopped answering\n";
 	}, 40000)) << "the lookup did not end";
-	WaitUntilIdle();
+	Settle();
 }
 
 void ProgramFixture::Settle()
 {
-	std::this_thread::sleep_for(std::chrono::milliseconds(150));
-	be_app->Lock();
-	be_app->Unlock();
-	WaitUntilIdle();
+	ASSERT_TRUE(WaitUntil([&] { return be_app->_IsIdle() && window->_IsIdle(); }))
+		<< "messages still waiting";
 }
 
 std::vector<std::string> ProgramFixture::MenuLabels() const

@@ -59,8 +59,7 @@ protected:
 	bool StartServer();
 	// Types nothing: sets the query, posts MSG_WHOIS and waits for the lookup's end.
 	void Lookup(const std::string& query);
-	void WaitUntilIdle();
-	// Gives posted messages time to be taken up, then waits until they are handled.
+	// Waits until every message posted to the application and the main window is handled.
 	void Settle();
 
 	std::vector<std::string> MenuLabels() const;

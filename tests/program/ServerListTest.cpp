@@ -27,7 +27,7 @@ protected:
 		added.AddString("AddServer", name.c_str());
 		window->PostMessage(&added);
 		EXPECT_TRUE(WaitUntil([&] { return !dismisser.Seen().empty(); }));
-		WaitUntilIdle();
+		Settle();
 		return dismisser.Seen();
 	}
 };
