@@ -257,10 +257,12 @@ private:
 			if (item.flags & FL_MENU_VALUE)
 				marked = &item;
 		}
+		// The pop-up runs a loop of its own, in which the window may close.
+		Fl_Widget_Tracker alive(this);
 		const Fl_Menu_Item* picked = items.size() > 1
 			? items.data()->pulldown(x(), y(), w(), h(), marked, this)
 			: nullptr;
-		if (picked != nullptr)
+		if (picked != nullptr && !alive.deleted())
 			fField->_Chosen(fIndexes[size_t(picked - items.data())], generation);
 	}
 
