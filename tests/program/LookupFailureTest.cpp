@@ -4,9 +4,12 @@
 
 #include <Network.h>
 
+#include <arpa/inet.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,7 +53,28 @@ void RemoveSettings()
 	(void)!std::system(command.c_str());
 }
 
-enum class Provoke { Nothing, NoDescriptorsLeft };
+enum class Provoke { Nothing, NoDescriptorsLeft, ServerNeverAccepts };
+
+// A listener on port 43 of `address` whose queue is full: the kernel drops further
+// connection requests, so connecting hangs as it does to a host that is gone.
+void ListenWithoutAccepting(const char* address)
+{
+	int listener = socket(AF_INET, SOCK_STREAM, 0);
+	sockaddr_in where = {};
+	where.sin_family = AF_INET;
+	where.sin_port = htons(43);
+	inet_pton(AF_INET, address, &where.sin_addr);
+	if (bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0
+		|| listen(listener, 0) != 0) {
+		std::fprintf(stderr, "cannot listen on %s port 43\n", address);
+		std::_Exit(3);
+	}
+	for (int i = 0; i < 4; i++) {
+		int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+		connect(filler, reinterpret_cast<sockaddr*>(&where), sizeof where);
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+}
 
 // In the child: a lookup against `server` that fails; reports what the person saw on
 // standard error, then dismisses the alert with Enter.
@@ -84,6 +108,8 @@ enum class Provoke { Nothing, NoDescriptorsLeft };
 		while (open("/dev/null", O_RDONLY) >= 0) {
 		}
 	}
+	if (provoke == Provoke::ServerNeverAccepts)
+		ListenWithoutAccepting(server);
 	query->SetText("example.com");
 	window->PostMessage(MSG_WHOIS);
 	unsigned long alert = x.WaitForWindow("Zembrik Error", 20000);
@@ -114,6 +140,8 @@ TEST_P(FailingStep, ShowsItsAlertThenEndsWithStatusOne)
 {
 	GTEST_FLAG_SET(death_test_style, "threadsafe");
 	const FailureCase& c = GetParam();
+	if (c.provoke == Provoke::ServerNeverAccepts && geteuid() != 0)
+		GTEST_SKIP() << "listening on port 43 needs root";
 	std::string expected = "status=\\[" + Literal(OneLine(c.status))
 		+ "\\] response=\\[\\] alerts=\\[" + Literal(std::string("Zembrik Error: ") + c.alert) + "\\]";
 	EXPECT_EXIT(FailingLookup(c.server, c.provoke), testing::ExitedWithCode(1), expected);
@@ -127,5 +155,8 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, testing::Values(
 		"Resolving host name...\nOpening socket\n", "Unable to open socket!"},
 	// Nothing listens on port 43 of this loopback address.
 	FailureCase{"ConnectRefused", "127.0.0.3", Provoke::Nothing,
+		"Connecting socket\n", "Unable to connect to remote socket!"},
+	// Connecting gives up after ten seconds.
+	FailureCase{"ConnectTimesOut", "127.0.0.4", Provoke::ServerNeverAccepts,
 		"Connecting socket\n", "Unable to connect to remote socket!"}),
 	[](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
