@@ -45,6 +45,19 @@ sd_bus_message* NewPost(sd_bus* bus, const std::string& destination, int window,
 	return call;
 }
 
+// Sends the call, waits for the answer and gives the call back.
+std::string CallAndRelease(sd_bus* bus, sd_bus_message* call)
+{
+	sd_bus_error error = SD_BUS_ERROR_NULL;
+	sd_bus_message* reply = nullptr;
+	int result = sd_bus_call(bus, call, 10 * 1000000ULL, &error, &reply);
+	std::string text = ErrorText(error, result);
+	sd_bus_error_free(&error);
+	sd_bus_message_unref(reply);
+	sd_bus_message_unref(call);
+	return text;
+}
+
 }  // namespace
 
 BusClient::BusClient()
@@ -81,14 +94,7 @@ std::string BusClient::Post(const std::string& destination, int window, uint32_t
 	sd_bus_message* call = NewPost(fBus, destination, window, code, fields);
 	if (call == nullptr)
 		return "could not make the call";
-	sd_bus_error error = SD_BUS_ERROR_NULL;
-	sd_bus_message* reply = nullptr;
-	int result = sd_bus_call(fBus, call, 10 * 1000000ULL, &error, &reply);
-	std::string text = ErrorText(error, result);
-	sd_bus_error_free(&error);
-	sd_bus_message_unref(reply);
-	sd_bus_message_unref(call);
-	return text;
+	return CallAndRelease(fBus, call);
 }
 
 std::string BusClient::CallRaw(const std::string& destination, const char* method,
@@ -101,14 +107,7 @@ std::string BusClient::CallRaw(const std::string& destination, const char* metho
 	va_start(arguments, types);
 	sd_bus_message_appendv(call, types, arguments);
 	va_end(arguments);
-	sd_bus_error error = SD_BUS_ERROR_NULL;
-	sd_bus_message* reply = nullptr;
-	int result = sd_bus_call(fBus, call, 10 * 1000000ULL, &error, &reply);
-	std::string text = ErrorText(error, result);
-	sd_bus_error_free(&error);
-	sd_bus_message_unref(reply);
-	sd_bus_message_unref(call);
-	return text;
+	return CallAndRelease(fBus, call);
 }
 
 int BusClient::PostBurst(const std::string& destination, int window, uint32_t code, int count)
