@@ -16,7 +16,10 @@
 // few times rather than once per piece; the unused gap is never touched.
 class TextBuffer : public Fl_Text_Buffer {
 public:
-	explicit TextBuffer(int gap) : Fl_Text_Buffer(0, gap), fMinimumGap(gap) {}
+	explicit TextBuffer(int gap) : Fl_Text_Buffer(0, gap), fMinimumGap(gap)
+	{
+		canUndo(0);  // an undo copy of every removed text would outlive it
+	}
 
 	void Append(const char* text)
 	{
