@@ -70,8 +70,7 @@ void BWindow::Show()
 		return;
 	DisplayLoop::Call([this] {
 		fDisplayWindow->show();
-		// Without a window manager nobody else gives the new window the keyboard.
-		Fl::flush();
+		Fl::flush();  // mapped before Show returns
 	});
 }
 
