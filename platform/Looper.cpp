@@ -1,14 +1,40 @@
 #include "Looper.h"
 
+#include <unordered_set>
+
 #include "internal/ThreadReaper.h"
 
 namespace {
+
 thread_local BLooper* sCurrentLooper = nullptr;
+
+// Every looper alive. A pointer kept past its looper's end (from WindowAt, say) can then
+// still be posted to: the post finds no such looper and fails instead of writing into
+// freed memory.
+struct LiveLoopers {
+	std::mutex mutex;
+	std::unordered_set<const BLooper*> loopers;
+};
+
+LiveLoopers& Live()
+{
+	static LiveLoopers* live = new LiveLoopers;  // outlives static destructors
+	return *live;
 }
 
-BLooper::BLooper(const char* name) : fName(name != nullptr ? name : "") {}
+}  // namespace
 
-BLooper::~BLooper() = default;
+BLooper::BLooper(const char* name) : fName(name != nullptr ? name : "")
+{
+	std::lock_guard<std::mutex> guard(Live().mutex);
+	Live().loopers.insert(this);
+}
+
+BLooper::~BLooper()
+{
+	std::lock_guard<std::mutex> guard(Live().mutex);
+	Live().loopers.erase(this);
+}
 
 status_t BLooper::PostMessage(uint32 what)
 {
@@ -22,6 +48,9 @@ status_t BLooper::PostMessage(const BMessage* message)
 		return B_BAD_VALUE;
 	auto copy = std::make_unique<BMessage>(*message);
 	{
+		std::lock_guard<std::mutex> live(Live().mutex);
+		if (Live().loopers.count(this) == 0)
+			return B_BAD_VALUE;
 		std::lock_guard<std::mutex> guard(fQueueMutex);
 		if (fQuitting)
 			return B_ERROR;

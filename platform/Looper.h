@@ -28,7 +28,8 @@ public:
 	BLooper(const BLooper&) = delete;
 	BLooper& operator=(const BLooper&) = delete;
 
-	// The message is copied; the caller keeps its own object.
+	// The message is copied; the caller keeps its own object. Posting to a looper that
+	// has quit fails (B_ERROR, or B_BAD_VALUE once it is gone).
 	status_t PostMessage(uint32 what);
 	status_t PostMessage(const BMessage* message);
 
