@@ -245,8 +245,13 @@ private:
 			Fl_Menu_Item item = {};
 			item.text = fLabels[i].c_str();
 			item.labelsize_ = Look::kFontSize;
+			// In a radio menu every item shows whether it is the marked one.
+			if (menu->IsRadioMode())
+				item.flags |= FL_MENU_RADIO;
+			else if (kitItems[size_t(fIndexes[i])]->IsMarked())
+				item.flags |= FL_MENU_TOGGLE;
 			if (kitItems[size_t(fIndexes[i])]->IsMarked())
-				item.flags |= FL_MENU_TOGGLE | FL_MENU_VALUE;
+				item.flags |= FL_MENU_VALUE;
 			items.push_back(item);
 		}
 		ApplyDividers(kitItems, &items);
