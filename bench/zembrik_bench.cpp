@@ -377,12 +377,14 @@ void BenchManyServers(const std::string& oneServer)
 		unsigned long alert = x.WaitForWindow("SaveServer Called");
 		x.Focus(alert);
 		Clock::time_point dismissed = Clock::now();
-		x.Key("Return");
+		// The driver pauses after a key press; watch the menu meanwhile.
+		std::thread press([&x] { x.Key("Return"); });
 		WaitUntil([&] {
 			BMenuItem* marked = menu->FindMarked();
 			return marked != nullptr && name == marked->Label();
 		}, 10000);
 		one.values.push_back(MillisecondsSince(dismissed));
+		press.join();
 	}
 	Row("SaveServer of one more, after its alert, with 1,000 servers", one.Text("ms"), "", "",
 		"reported", "—");

@@ -80,11 +80,10 @@ struct AlertWindow {
 	int32 closeAnswer = 0;
 };
 
-void AlertClosed(Fl_Widget* widget, void* data)
+void AlertClosed(Fl_Widget*, void* data)
 {
 	auto* alert = static_cast<AlertWindow*>(data);
 	Give(alert->buttonData.front().answer, alert->closeAnswer);
-	(void)widget;
 }
 
 int TextHeight(const std::string& text, int width)

@@ -130,6 +130,6 @@ void BApplication::EndAllWindows()
 {
 	std::unique_lock<std::mutex> guard(fWindowsMutex);
 	for (BWindow* window : fWindows)
-		window->_EndNow();
+		window->Quit();
 	fWindowsChanged.wait(guard, [&] { return fWindows.empty(); });
 }

@@ -6,8 +6,6 @@
 
 namespace {
 
-thread_local BLooper* sCurrentLooper = nullptr;
-
 // Every looper alive. A pointer kept past its looper's end (from WindowAt, say) can then
 // still be posted to: the post finds no such looper and fails instead of writing into
 // freed memory.
@@ -113,11 +111,6 @@ void BLooper::Run()
 	ThreadReaper::Adopt(std::move(thread));
 }
 
-BLooper* BLooper::LooperForThread()
-{
-	return sCurrentLooper;
-}
-
 std::unique_ptr<BMessage> BLooper::NextMessage()
 {
 	std::unique_lock<std::mutex> guard(fQueueMutex);
@@ -138,8 +131,6 @@ bool BLooper::_IsIdle()
 
 void BLooper::RunLoop()
 {
-	BLooper* previous = sCurrentLooper;
-	sCurrentLooper = this;
 	while (std::unique_ptr<BMessage> message = NextMessage()) {
 		Lock();
 		DispatchMessage(message.get());
@@ -147,7 +138,6 @@ void BLooper::RunLoop()
 		std::lock_guard<std::mutex> guard(fQueueMutex);
 		fInFlight--;
 	}
-	sCurrentLooper = previous;
 	std::lock_guard<std::mutex> guard(fQueueMutex);
 	fQueue.clear();
 }

@@ -49,13 +49,10 @@ public:
 	const char* Name() const { return fName.c_str(); }
 	// Kit-internal: nothing queued and nothing being handled.
 	bool _IsIdle();
-	// The looper whose loop runs on the calling thread, or nullptr.
-	static BLooper* LooperForThread();
 
 protected:
 	// Runs the loop on the calling thread until the looper quits.
 	void RunLoop();
-	bool HasThread() const { return fThreadStarted; }
 	// On the looper's thread, after the loop ended, no lock held. Default: delete this.
 	virtual void LoopEnded();
 	// Handles one message; the looper lock is held. Default: quit protocol, then

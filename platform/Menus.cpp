@@ -337,7 +337,11 @@ std::string BMenuField::_ShownLabel() const
 
 void BMenuField::_UpdateShownLabel()
 {
-	fButton->copy_label(Look::LiteralLabel(_ShownLabel().c_str()).c_str());
+	// A menu rebuilt item by item changes what is shown once, not once per item.
+	std::string label = Look::LiteralLabel(_ShownLabel().c_str());
+	if (fButton->label() != nullptr && label == fButton->label())
+		return;
+	fButton->copy_label(label.c_str());
 	fButton->redraw();
 	DisplayLoop::Wake();
 }

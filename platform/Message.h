@@ -28,10 +28,6 @@ public:
 	// The value itself, or nullptr when it is missing.
 	const char* FindString(const char* name, int32 index = 0) const;
 
-	int32 CountNames() const { return int32(fFields.size()); }
-	bool IsEmpty() const { return fFields.empty(); }
-	void MakeEmpty() { fFields.clear(); }
-
 	// A readable dump of the code and every field, on standard output.
 	void PrintToStream() const;
 	std::string ToString() const;

@@ -10,7 +10,6 @@ public:
 
 	float Width() const { return right - left; }
 	float Height() const { return bottom - top; }
-	bool IsValid() const { return left <= right && top <= bottom; }
 	// Pixel counts of an inclusive frame.
 	int PixelWidth() const { return int(right - left + 1.5f); }
 	int PixelHeight() const { return int(bottom - top + 1.5f); }

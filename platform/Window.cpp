@@ -19,10 +19,10 @@ void CloseButtonPressed(Fl_Widget*, void* data)
 
 }  // namespace
 
-BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags,
-		uint32 workspace)
+// The display has one workspace, so the workspace asked for is always the current one.
+BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
 	: BLooper(title), fFrame(frame), fTitle(title != nullptr ? title : ""), fType(type),
-	  fFlags(flags), fWorkspace(workspace)
+	  fFlags(flags)
 {
 	DisplayLoop::Call([this] { MakeDisplayWindow(); });
 	if (be_app != nullptr)
@@ -135,11 +135,6 @@ void BWindow::_AskToQuit()
 {
 	Run();
 	PostMessage(kAskToQuit);
-}
-
-void BWindow::_EndNow()
-{
-	Quit();
 }
 
 void BWindow::DispatchMessage(BMessage* message)

@@ -38,7 +38,6 @@ public:
 	const char* Title() const { return fTitle.c_str(); }
 	window_type Type() const { return fType; }
 	uint32 Flags() const { return fFlags; }
-	uint32 Workspaces() const { return fWorkspace; }
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
@@ -46,8 +45,6 @@ public:
 
 	// Kit-internal: the application's quit protocol.
 	void _AskToQuit();
-	void _EndNow();
-	Fl_Double_Window* _DisplayWindow() const { return fDisplayWindow; }
 
 protected:
 	void DispatchMessage(BMessage* message) override;
@@ -61,7 +58,6 @@ private:
 	std::string fTitle;
 	window_type fType;
 	uint32 fFlags;
-	uint32 fWorkspace;
 	bigtime_t fPulseRate = 500000;
 	int fShowLevel = 0;
 	std::vector<BView*> fChildren;

@@ -27,8 +27,6 @@ public:
 	BusBridge(const BusBridge&) = delete;
 	BusBridge& operator=(const BusBridge&) = delete;
 
-	const std::string& InstanceName() const { return fInstanceName; }
-
 private:
 	BusBridge() = default;
 	bool Connect(const std::string& sharedName, void* state);
