@@ -1,6 +1,7 @@
 // The benchmarks: Zembrik against the socket floor, the Debian whois client and a
 // minimal FLTK program, side by side in one run. Prints a table of medians, spreads
 // and ratios, and whether each target is met. Run through bench/run.
+#include <KitTestAccess.h>
 #include <Menu.h>
 #include <MenuField.h>
 #include <TextView.h>
@@ -30,7 +31,7 @@
 #include "ZembrikProcess.h"
 #include "app/ZembrikApp.h"
 #include "bare_whois.h"
-#include "internal/Display.h"
+#include "Display.h"
 #include "windows/Messages.h"
 #include "windows/ZembrikWindow.h"
 
@@ -159,7 +160,7 @@ public:
 		window = static_cast<ZembrikWindow*>(app->WindowAt(0));
 		response = static_cast<BTextView*>(window->FindView("ctlResponse"));
 		status = static_cast<BTextView*>(window->FindView("ctlStatus"));
-		status->_SetObserver([this](const std::string& text) {
+		KitTestAccess::SetTextObserver(status, [this](const std::string& text) {
 			if (!text.empty())
 				return;
 			std::lock_guard<std::mutex> guard(mutex);
@@ -168,7 +169,7 @@ public:
 			endedChanged.notify_all();
 		});
 	}
-	~InProcessZembrik() { status->_SetObserver(nullptr); }
+	~InProcessZembrik() { KitTestAccess::SetTextObserver(status, nullptr); }
 
 	// Milliseconds from MSG_WHOIS to the end of the lookup, and then to the drawn reply.
 	std::pair<double, double> Lookup(size_t expected, size_t shownLength)
@@ -184,7 +185,7 @@ public:
 		if (size_t(response->TextLength()) != expected)
 			std::fprintf(sReport, "warning: the response view holds %d of %zu bytes\n",
 				response->TextLength(), expected);
-		WaitUntil([&] { return response->_ShownText().size() == shownLength; }, 5000);
+		WaitUntil([&] { return KitTestAccess::ShownText(response).size() == shownLength; }, 5000);
 		DisplayLoop::Call([] { Fl::flush(); });
 		double drawn = MillisecondsSince(end);
 		window->Lock();  // the message is finished

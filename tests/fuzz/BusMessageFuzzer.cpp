@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "internal/BusMessage.h"
+#include "BusMessage.h"
 
 namespace {
 

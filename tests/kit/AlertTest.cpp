@@ -1,3 +1,4 @@
+#include <KitTestAccess.h>
 #include <Alert.h>
 #include <Application.h>
 
@@ -36,13 +37,13 @@ TEST(Alert, GoBlocksUntilEnterPressesOk)
 	unsigned long id = x.WaitForWindow("Enter test");
 	ASSERT_NE(id, 0u);
 	EXPECT_TRUE(StillBlocked(answer));
-	EXPECT_EQ(BAlert::_ShownAlerts(), std::vector<std::string>{"Enter test: Something happened."});
+	EXPECT_EQ(KitTestAccess::ShownAlerts(), std::vector<std::string>{"Enter test: Something happened."});
 	x.Focus(id);
 	x.Key("Return");
 	ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 	EXPECT_EQ(answer.get(), 0);
 	EXPECT_TRUE(x.WaitForWindowGone("Enter test"));
-	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 }
 
 TEST(Alert, AClickOnOkDismissesIt)

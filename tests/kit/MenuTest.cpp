@@ -1,3 +1,4 @@
+#include <KitTestAccess.h>
 #include <Application.h>
 #include <Menu.h>
 #include <MenuField.h>
@@ -51,10 +52,10 @@ TEST_F(MenuFixture, ShowsNothingUntilAnItemIsMarked)
 	menu->AddItem(Item("Add New Server", 16003));
 	menu->AddSeparatorItem();
 	menu->AddItem(Item("whois.iana.org", 16002));
-	EXPECT_EQ(field->_ShownLabel(), "");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
 	EXPECT_EQ(menu->FindMarked(), nullptr);
 	menu->FindItem("whois.iana.org")->SetMarked(true);
-	EXPECT_EQ(field->_ShownLabel(), "whois.iana.org");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "whois.iana.org");
 }
 
 TEST_F(MenuFixture, AtMostOneItemIsMarked)
@@ -68,10 +69,10 @@ TEST_F(MenuFixture, AtMostOneItemIsMarked)
 	b->SetMarked(true);
 	EXPECT_FALSE(a->IsMarked());
 	EXPECT_EQ(menu->FindMarked(), b);
-	EXPECT_EQ(field->_ShownLabel(), "b");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "b");
 	b->SetMarked(false);
 	EXPECT_EQ(menu->FindMarked(), nullptr);
-	EXPECT_EQ(field->_ShownLabel(), "");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
 }
 
 TEST_F(MenuFixture, RemoveItemsEmptiesTheMenuAndTheLabel)
@@ -88,7 +89,7 @@ TEST_F(MenuFixture, RemoveItemsEmptiesTheMenuAndTheLabel)
 	EXPECT_EQ(menu->CountItems(), 0);
 	EXPECT_EQ(menu->FindMarked(), nullptr);
 	EXPECT_EQ(menu->FindItem("whois.iana.org"), nullptr);
-	EXPECT_EQ(field->_ShownLabel(), "");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
 }
 
 TEST_F(MenuFixture, FindItemMatchesTheWholeLabelOnly)
@@ -131,5 +132,5 @@ TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
 	EXPECT_STREQ(received[0].FindString("whois_server"), "second & @odd");
 	EXPECT_TRUE(second->IsMarked());
 	EXPECT_FALSE(first->IsMarked());
-	EXPECT_EQ(field->_ShownLabel(), "second & @odd");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "second & @odd");
 }

@@ -14,7 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "KitTestSupport.h"
+#include "TemporarySettings.h"
 
 namespace {
 
@@ -46,7 +46,7 @@ bool HasExtendedAttributes(const std::string& folder)
 
 }  // namespace
 
-TEST(Storage, MapsTheOriginalLayoutOntoTheHost)
+TEST(Storage, MapsKitPathsOntoTheHostFolders)
 {
 	setenv("HOME", "/home/someone", 1);
 	setenv("XDG_CONFIG_HOME", "/elsewhere/config", 1);

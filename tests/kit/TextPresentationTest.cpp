@@ -1,4 +1,4 @@
-#include "internal/TextPresentation.h"
+#include "TextPresentation.h"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include <KitTestAccess.h>
 #include <Application.h>
 #include <ScrollView.h>
 #include <TextView.h>
@@ -31,7 +32,7 @@ protected:
 	{
 		std::string shown;
 		WaitUntil([&] {
-			shown = view->_ShownText();
+			shown = KitTestAccess::ShownText(view);
 			return !shown.empty();
 		}, 1000);
 		return shown;
@@ -88,9 +89,9 @@ TEST_F(TextViewFixture, ACarriageReturnSplitFromItsLineFeedIsOneLineEnd)
 {
 	view->SetText("");
 	view->Insert("one\r");
-	ASSERT_TRUE(WaitUntil([&] { return view->_ShownText() == "one\n"; }));
+	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(view) == "one\n"; }));
 	view->Insert("\ntwo");
-	EXPECT_TRUE(WaitUntil([&] { return view->_ShownText() == "one\ntwo"; }));
+	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(view) == "one\ntwo"; }));
 }
 
 TEST_F(TextViewFixture, AReadOnlyViewCanBeSelectedAndCopied)

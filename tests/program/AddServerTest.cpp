@@ -1,3 +1,4 @@
+#include <KitTestAccess.h>
 #include "ProgramFixture.h"
 
 #include "windows/InputWindow.h"
@@ -52,7 +53,7 @@ TEST_F(AddServer, ChoosingAddNewServerOpensTheWindowAndUnmarksTheMenu)
 	EXPECT_EQ(frame.width, 301);
 	EXPECT_EQ(frame.height, 101);
 	EXPECT_EQ(MarkedLabel(), "(none)");
-	EXPECT_EQ(field->_ShownLabel(), "");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
 	EXPECT_EQ(be_app->CountWindows(), 2);
 }
 
@@ -63,7 +64,7 @@ TEST_F(AddServer, EnterInTheFieldStoresListsAndMarksTheServerAndClosesTheWindow)
 	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
 	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"127.0.0.1", "whois.iana.org"}));
 	EXPECT_EQ(MarkedLabel(), "127.0.0.1");
-	EXPECT_EQ(field->_ShownLabel(), "127.0.0.1");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "127.0.0.1");
 	EXPECT_EQ(inputAdd, nullptr);
 	EXPECT_EQ(be_app->CountWindows(), 1);
 }
@@ -140,7 +141,7 @@ TEST_F(AddServer, AServerAddedMessageWithoutANameIsPrintedAndChangesNothing)
 	window->PostMessage(MSG_SERVER_ADDED);
 	Settle();
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), BMessage(MSG_SERVER_ADDED).ToString());
-	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
 }

@@ -1,3 +1,4 @@
+#include <KitTestAccess.h>
 #include "ProgramFixture.h"
 
 namespace {
@@ -54,7 +55,7 @@ TEST_F(Dispatch, ConnectFailedShowsItsAlertAndTheProgramGoesOn)
 	be_app->PostMessage(MSG_CONNECT_FAILED);
 	unsigned long alert = x.WaitForWindow("Zembrik Error");
 	ASSERT_NE(alert, 0u);
-	EXPECT_EQ(BAlert::_ShownAlerts(),
+	EXPECT_EQ(KitTestAccess::ShownAlerts(),
 		std::vector<std::string>{"Zembrik Error: Zembrik was unable to connect to the whois server!"});
 	x.Focus(alert);
 	x.Key("Return");

@@ -1,5 +1,6 @@
 // A failed step shows its alert and ends the process with status 1, so each case runs
 // in a child process of its own (gtest's death tests).
+#include <KitTestAccess.h>
 #include "ProgramFixture.h"
 
 #include <Network.h>
@@ -115,7 +116,7 @@ void ListenWithoutAccepting(const char* address)
 	unsigned long alert = x.WaitForWindow("Zembrik Error", 20000);
 	std::fprintf(stderr, "status=[%s] response=[%s] alerts=[%s]\n",
 		OneLine(status->Text()).c_str(), response->Text(),
-		BAlert::_ShownAlerts().empty() ? "" : BAlert::_ShownAlerts()[0].c_str());
+		KitTestAccess::ShownAlerts().empty() ? "" : KitTestAccess::ShownAlerts()[0].c_str());
 	std::fflush(stderr);
 	x.Focus(alert);
 	x.Key("Return");

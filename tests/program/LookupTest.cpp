@@ -1,3 +1,4 @@
+#include <KitTestAccess.h>
 #include "ProgramFixture.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST_P(Replies, AreShownAndEchoedExactly)
 	EXPECT_EQ(std::string(response->Text()), GetParam().shown);
 	EXPECT_EQ(echoed, GetParam().shown);
 	EXPECT_EQ(statusTexts.Last(), "");
-	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 }
 
 namespace {
@@ -123,8 +124,8 @@ TEST_F(LookupFixture, ProgressIsVisibleWhileTheReplyArrives)
 	testing::internal::CaptureStdout();
 	window->PostMessage(MSG_WHOIS);
 	// The display shows the status and the first chunk while the lookup still runs.
-	EXPECT_TRUE(WaitUntil([&] { return status->_ShownText() == "Receiving data..."; }, 1000));
-	EXPECT_TRUE(WaitUntil([&] { return response->_ShownText() == "first part\n"; }, 1000));
+	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(status) == "Receiving data..."; }, 1000));
+	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(response) == "first part\n"; }, 1000));
 	EXPECT_TRUE(statusTexts.WaitFor(""));
 	Settle();
 	EXPECT_EQ(testing::internal::GetCapturedStdout(), "first part\nsecond part\n");
@@ -147,7 +148,7 @@ TEST_F(LookupFixture, WithoutAMarkedServerNothingIsSent)
 	EXPECT_EQ(statusTexts.Texts(), std::vector<std::string>{"No server chosen\n"});
 	EXPECT_EQ(server->Connections(), 0);
 	EXPECT_EQ(echoed, "");
-	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 	// and the program goes on
 	menu->FindItem("127.0.0.1")->SetMarked(true);
 	server->Play(ReplyScript::Whole("later\n"));
@@ -160,7 +161,7 @@ TEST_F(LookupFixture, AServerThatNeverAnswersIsGivenUpAfterThirtySeconds)
 	std::string echoed = LookupEcho("example.com");
 	EXPECT_EQ(statusTexts.Last(), "The server stopped answering\n");
 	EXPECT_EQ(echoed, "");
-	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 }
 
 TEST_F(LookupFixture, AServerThatStallsMidReplyKeepsWhatArrived)

@@ -1,3 +1,4 @@
+#include <KitTestAccess.h>
 #include "ProgramFixture.h"
 
 #include <Alert.h>
@@ -38,7 +39,7 @@ std::vector<std::string> AlertDismisser::Seen() const
 
 void StatusRecorder::Attach(BTextView* status)
 {
-	status->_SetObserver([this](const std::string& text) {
+	KitTestAccess::SetTextObserver(status, [this](const std::string& text) {
 		std::lock_guard<std::mutex> guard(fMutex);
 		fTexts.push_back(text);
 	});
@@ -73,7 +74,7 @@ bool StatusRecorder::WaitFor(const std::string& text, int timeoutMs) const
 void ProgramFixture::TearDown()
 {
 	if (status != nullptr && running != nullptr && !running->RunEnded())
-		status->_SetObserver(nullptr);
+		KitTestAccess::SetTextObserver(status, nullptr);
 	running.reset();
 	server.reset();
 }
@@ -119,7 +120,7 @@ void ProgramFixture::Lookup(const std::string& text)
 
 void ProgramFixture::Settle()
 {
-	ASSERT_TRUE(WaitUntil([&] { return be_app->_IsIdle() && window->_IsIdle(); }))
+	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::IsIdle(be_app) && KitTestAccess::IsIdle(window); }))
 		<< "messages still waiting";
 }
 

@@ -1,3 +1,4 @@
+#include <KitTestAccess.h>
 #include "ProgramFixture.h"
 
 #include <sys/stat.h>
@@ -41,7 +42,7 @@ TEST_F(ServerList, FirstStartMakesTheFolderAndTheDefaultServer)
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 	EXPECT_EQ(MenuLabels(), With({"whois.iana.org"}));
 	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
-	EXPECT_EQ(field->_ShownLabel(), "whois.iana.org");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "whois.iana.org");
 	char value[64] = {};
 	ssize_t length = getxattr((settings.ServerFolder() + "/whois.iana.org").c_str(),
 		"user.BEOS:PREF_APP", value, sizeof value);
@@ -57,7 +58,7 @@ TEST_F(ServerList, AnEmptyFolderGivesOnlyTheFixedItems)
 	EXPECT_TRUE(startAlerts.empty());
 	EXPECT_EQ(MenuLabels(), kFixedItems);
 	EXPECT_EQ(MarkedLabel(), "(none)");
-	EXPECT_EQ(field->_ShownLabel(), "");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
 	EXPECT_TRUE(settings.ListServers().empty());
 }
 
@@ -83,7 +84,7 @@ TEST_F(ServerList, SavingANewServerListsAndMarksIt)
 	EXPECT_EQ(Add("whois.ripe.net"), std::vector<std::string>{"SaveServer Called"});
 	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
 	EXPECT_EQ(MarkedLabel(), "whois.ripe.net");
-	EXPECT_EQ(field->_ShownLabel(), "whois.ripe.net");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "whois.ripe.net");
 	EXPECT_EQ(menu->CountItems(), 4);
 }
 
@@ -134,7 +135,7 @@ TEST_P(UnstorableName, CreatesNoFileAnywhereAndShowsNoError)
 	EXPECT_EQ(count, 4);  // config, its Zembrik folder, sub and whois.iana.org
 	EXPECT_EQ(menu->CountItems(), 4);
 	EXPECT_NE(MarkedLabel(), "(none)");
-	EXPECT_TRUE(BAlert::_ShownAlerts().empty());
+	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 	EXPECT_NE(access("/tmp/zembrik-absolute", F_OK), 0);
 }
 

@@ -92,47 +92,6 @@ bool RecordingWindow::WaitForMessages(size_t count, int timeoutMs) const
 		[&] { return fMessages.size() >= count; });
 }
 
-TemporarySettings::TemporarySettings()
-{
-	char pattern[] = "/tmp/zembrik-test-XXXXXX";
-	if (mkdtemp(pattern) == nullptr)
-		throw std::runtime_error("mkdtemp failed");
-	fRoot = pattern;
-	fConfig = fRoot + "/config";
-	mkdir(fConfig.c_str(), 0755);
-	setenv("XDG_CONFIG_HOME", fConfig.c_str(), 1);
-}
-
-TemporarySettings::~TemporarySettings()
-{
-	std::string command = "chmod -R u+rwx '" + fRoot + "' 2>/dev/null; rm -rf '" + fRoot + "'";
-	(void)!std::system(command.c_str());
-	unsetenv("XDG_CONFIG_HOME");
-}
-
-void TemporarySettings::AddServer(const std::string& name) const
-{
-	mkdir(ServerFolder().c_str(), 0755);
-	int fd = open((ServerFolder() + "/" + name).c_str(), O_CREAT | O_WRONLY, 0644);
-	if (fd >= 0)
-		close(fd);
-}
-
-std::vector<std::string> TemporarySettings::ListServers() const
-{
-	std::vector<std::string> names;
-	DIR* dir = opendir(ServerFolder().c_str());
-	if (dir == nullptr)
-		return names;
-	while (dirent* entry = readdir(dir)) {
-		if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-			names.push_back(entry->d_name);
-	}
-	closedir(dir);
-	std::sort(names.begin(), names.end());
-	return names;
-}
-
 int CountThreads()
 {
 	int count = 0;

@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "TemporarySettings.h"
+
 // Polls until `condition` holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
@@ -57,21 +59,6 @@ private:
 	mutable std::condition_variable fChanged;
 	std::vector<BMessage> fMessages;
 	std::atomic<bool>* fDestroyed;
-};
-
-// A temporary folder that is the user's configuration folder while it lives.
-class TemporarySettings {
-public:
-	TemporarySettings();
-	~TemporarySettings();
-	const std::string& ConfigFolder() const { return fConfig; }
-	std::string ServerFolder() const { return fConfig + "/Zembrik"; }
-	void AddServer(const std::string& name) const;
-	std::vector<std::string> ListServers() const;  // sorted
-
-private:
-	std::string fRoot;
-	std::string fConfig;
 };
 
 // Threads of this process, as the kernel counts them.

@@ -1,0 +1,48 @@
+// Messages from outside: the application on the D-Bus session bus.
+//
+// Bus names: the one derived from the signature (BusNameForSignature), taken by the
+// first instance and passed on when it quits, and "<that>.pid<process id>", which
+// names each instance. Object "/app", interface "kit.Messenger":
+//   PostToApplication(u code, a{ss} fields)
+//   PostToWindow(i window, u code, a{ss} fields)   window as WindowAt counts it
+// A call is posted to the looper exactly as a message posted inside the program, and
+// answered once it is queued. Callers must run as the same user.
+//
+// The bridge has a thread of its own; it only reads the bus and posts messages.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "Message.h"
+
+struct sd_bus;
+
+// Where the bridge delivers what it reads. Each returns the post's result: B_OK,
+// B_BAD_INDEX for no such window, anything else while the application quits.
+struct BusTargets {
+	std::function<status_t(const BMessage&)> postToApplication;
+	std::function<status_t(int32 window, const BMessage&)> postToWindow;
+};
+
+class BusBridge {
+public:
+	// Connects on the bridge's own thread; without a session bus that thread just ends
+	// and nothing is printed anywhere.
+	static std::unique_ptr<BusBridge> Start(BusTargets targets, const char* signature);
+	~BusBridge();
+	BusBridge(const BusBridge&) = delete;
+	BusBridge& operator=(const BusBridge&) = delete;
+
+private:
+	BusBridge() = default;
+	bool Connect(const std::string& sharedName, void* state);
+	void Loop();
+
+	sd_bus* fBus = nullptr;
+	int fStopFd = -1;
+	std::string fInstanceName;
+	std::thread fThread;
+};

@@ -1,0 +1,51 @@
+// BMenu: an ordered list of items. With SetLabelFromMarked(true) it is a radio menu
+// (at most one item marked) and its menu field shows the marked item's label.
+// Menu state is guarded by the display lock; every call takes it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "InterfaceDefs.h"
+#include "MenuItem.h"
+
+class BMenuField;
+
+class BMenu {
+public:
+	// Items are always shown in a column.
+	explicit BMenu(const char* name, menu_layout layout = B_ITEMS_IN_COLUMN);
+	virtual ~BMenu();
+	BMenu(const BMenu&) = delete;
+	BMenu& operator=(const BMenu&) = delete;
+
+	bool AddItem(BMenuItem* item);
+	bool AddItem(BMenuItem* item, int32 index);
+	bool AddSeparatorItem();
+	bool RemoveItems(int32 index, int32 count, bool deleteItems = false);
+
+	int32 CountItems() const;
+	BMenuItem* ItemAt(int32 index) const;
+	BMenuItem* FindItem(const char* label) const;
+	BMenuItem* FindMarked() const;
+
+	void SetLabelFromMarked(bool labelFromMarked);
+	bool IsLabelFromMarked() const;
+
+	const char* Name() const { return fName.c_str(); }
+
+private:
+	friend class BMenuItem;
+	friend class BMenuField;
+	friend class MenuButtonWidget;
+
+	// Display lock held.
+	void MarkChanged(BMenuItem* item);
+	void Changed();
+
+	std::string fName;
+	std::vector<BMenuItem*> fItems;
+	bool fLabelFromMarked = false;
+	BMenuField* fField = nullptr;
+	unsigned long fGeneration = 0;
+};

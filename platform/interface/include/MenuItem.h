@@ -1,0 +1,42 @@
+// BMenuItem: a labelled item carrying the message it sends when chosen.
+// Owned by its menu once added. Calls take the display lock; any thread may call.
+#pragma once
+
+#include <string>
+
+#include "Message.h"
+
+class BMenu;
+
+class BMenuItem {
+public:
+	// The kit's menus are chosen from by pointer and by keys in the pop-up; items
+	// have no shortcuts of their own.
+	BMenuItem(const char* label, BMessage* message, char shortcut = 0, uint32 modifiers = 0);
+	virtual ~BMenuItem();
+	BMenuItem(const BMenuItem&) = delete;
+	BMenuItem& operator=(const BMenuItem&) = delete;
+
+	const char* Label() const { return fLabel.c_str(); }
+	BMessage* Message() const { return fMessage; }
+	BMenu* Menu() const { return fMenu; }
+
+	// In a radio menu, marking one item unmarks the others.
+	void SetMarked(bool marked);
+	bool IsMarked() const;
+	virtual bool IsSeparator() const { return false; }
+
+private:
+	friend class BMenu;
+
+	std::string fLabel;
+	BMessage* fMessage;
+	bool fMarked = false;
+	BMenu* fMenu = nullptr;
+};
+
+class BSeparatorItem : public BMenuItem {
+public:
+	BSeparatorItem() : BMenuItem("", nullptr) {}
+	bool IsSeparator() const override { return true; }
+};

@@ -1,0 +1,60 @@
+// BWindow: a real window on the display, with a looper thread of its own.
+//
+// The first Show() starts the window's thread. The window manager's close button posts
+// B_QUIT_REQUESTED; when QuitRequested() agrees, the window disposes of itself on its
+// own thread: its views and display window go first (on the display thread), then the
+// object. The frame is the content area, in screen coordinates, inclusive.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "InterfaceDefs.h"
+#include "Looper.h"
+#include "Rect.h"
+
+class BView;
+class Fl_Double_Window;
+
+class BWindow : public BLooper {
+public:
+	BWindow(BRect frame, const char* title, window_type type, uint32 flags,
+		uint32 workspace = B_CURRENT_WORKSPACE);
+	~BWindow() override;
+
+	void Show();
+
+	void AddChild(BView* view);
+	BView* FindView(const char* name) const;
+
+	// The window sends itself no pulses; the rate is kept for the program's sake.
+	void SetPulseRate(bigtime_t rate) { fPulseRate = rate; }
+
+	BRect Frame() const { return fFrame; }
+	window_type Type() const { return fType; }
+
+	void MessageReceived(BMessage* message) override;
+	bool QuitRequested() override;
+	void Quit() override;
+
+protected:
+	void DispatchMessage(BMessage* message) override;
+	void LoopEnded() override;
+
+private:
+	friend class BApplication;
+
+	// The application's quit protocol: asks QuitRequested on the window's thread.
+	void AskToQuit();
+	void MakeDisplayWindow();
+	void DisposeDisplayWindow();
+
+	BRect fFrame;
+	std::string fTitle;
+	window_type fType;
+	uint32 fFlags;
+	bigtime_t fPulseRate = 500000;
+	int fShowLevel = 0;
+	std::vector<BView*> fChildren;
+	Fl_Double_Window* fDisplayWindow = nullptr;
+};

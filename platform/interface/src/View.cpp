@@ -1,0 +1,78 @@
+#include "View.h"
+
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Widget.H>
+
+#include <cstring>
+
+#include "Window.h"
+#include "Display.h"
+
+BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
+	: fFrame(frame), fName(name != nullptr ? name : ""), fResizingMode(resizingMode),
+	  fFlags(flags)
+{
+}
+
+BView::~BView()
+{
+	DisplayLock lock;
+	for (BView* child : fChildren)
+		delete child;
+	fChildren.clear();
+	delete fWidget;
+}
+
+void BView::SetWidget(Fl_Widget* widget)
+{
+	fWidget = widget;
+	widget->user_data(this);
+	if ((fFlags & B_NAVIGABLE) == 0 && widget->visible_focus() && !widget->as_group())
+		widget->clear_visible_focus();
+}
+
+void BView::AddChild(BView* child)
+{
+	if (child == nullptr || child->fParent != nullptr)
+		return;
+	DisplayLock lock;
+	child->fParent = this;
+	fChildren.push_back(child);
+	if (Fl_Group* group = fWidget->as_group())
+		group->add(child->fWidget);
+	child->AttachTo(fWindow);
+}
+
+BView* BView::FindView(const char* name)
+{
+	if (name != nullptr && fName == name)
+		return this;
+	for (BView* child : fChildren) {
+		if (BView* found = child->FindView(name))
+			return found;
+	}
+	return nullptr;
+}
+
+void BView::AttachTo(BWindow* window)
+{
+	fWindow = window;
+	for (BView* child : fChildren)
+		child->AttachTo(window);
+}
+
+bool BView::IsFocus() const
+{
+	DisplayLock lock;
+	for (Fl_Widget* w = Fl::focus(); w != nullptr; w = w->parent()) {
+		if (w == fWidget)
+			return true;
+	}
+	return false;
+}
+
+void BView::SendToWindow(const BMessage* message) const
+{
+	if (fWindow != nullptr && message != nullptr)
+		fWindow->PostMessage(message);
+}

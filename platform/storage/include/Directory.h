@@ -1,0 +1,40 @@
+// BDirectory: a directory, opened by its kit path (see Storage.h).
+//
+// SetTo: B_OK; B_ENTRY_NOT_FOUND when nothing is there; B_NOT_A_DIRECTORY or
+// B_PERMISSION_DENIED when the path cannot be read as a directory (the object then
+// stays unset). GetNextEntry hands out the entries in the directory's own order,
+// never "." or "..", then B_ENTRY_NOT_FOUND; an unset object yields B_NO_INIT.
+#pragma once
+
+#include <dirent.h>
+
+#include <string>
+
+#include "Entry.h"
+#include "File.h"
+
+class BDirectory {
+public:
+	BDirectory() = default;
+	explicit BDirectory(const char* path) { SetTo(path); }
+	~BDirectory();
+	BDirectory(const BDirectory&) = delete;
+	BDirectory& operator=(const BDirectory&) = delete;
+
+	status_t SetTo(const char* path);
+	void Unset();
+	status_t InitCheck() const { return fDir != nullptr ? B_OK : B_NO_INIT; }
+
+	// Makes the directory, with any missing parents; on B_OK `directory` (if given) is
+	// set to it. An existing path gives B_FILE_EXISTS.
+	status_t CreateDirectory(const char* path, BDirectory* directory);
+	// Creates `name` inside this directory, or opens it when it exists and
+	// failIfExists is false.
+	status_t CreateFile(const char* name, BFile* file, bool failIfExists = false);
+
+	status_t GetNextEntry(BEntry* entry, bool traverse = false);
+	status_t Rewind();
+
+private:
+	DIR* fDir = nullptr;
+};

@@ -1,0 +1,186 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "Directory.h"
+#include "NodeInfo.h"
+#include "Storage.h"
+
+namespace {
+
+status_t FromErrno(int error)
+{
+	switch (error) {
+		case ENOENT: return B_ENTRY_NOT_FOUND;
+		case ENOTDIR: return B_NOT_A_DIRECTORY;
+		case EACCES:
+		case EPERM: return B_PERMISSION_DENIED;
+		case EEXIST: return B_FILE_EXISTS;
+		case ENOMEM: return B_NO_MEMORY;
+		case ENOTSUP: return B_NOT_SUPPORTED;
+		case EINVAL:
+		case ENAMETOOLONG: return B_BAD_VALUE;
+		default: return B_ERROR;
+	}
+}
+
+status_t MakeDirectories(const std::string& path)
+{
+	struct stat info;
+	if (stat(path.c_str(), &info) == 0)
+		return S_ISDIR(info.st_mode) ? B_FILE_EXISTS : B_NOT_A_DIRECTORY;
+	size_t slash = path.find_last_of('/');
+	if (slash != std::string::npos && slash > 0) {
+		status_t parent = MakeDirectories(path.substr(0, slash));
+		if (parent != B_OK && parent != B_FILE_EXISTS)
+			return parent;
+	}
+	if (mkdir(path.c_str(), 0755) != 0)
+		return FromErrno(errno);
+	return B_OK;
+}
+
+}  // namespace
+
+BNode::~BNode()
+{
+	Unset();
+}
+
+void BNode::Unset()
+{
+	if (fFd >= 0)
+		close(fFd);
+	fFd = -1;
+}
+
+void BNode::Adopt(int fd)
+{
+	Unset();
+	fFd = fd;
+}
+
+status_t BEntry::GetName(char* buffer) const
+{
+	if (buffer == nullptr)
+		return B_BAD_VALUE;
+	if (fName.empty())
+		return B_NO_INIT;
+	size_t length = std::min(fName.size(), B_FILE_NAME_LENGTH - 1);
+	std::memcpy(buffer, fName.data(), length);
+	buffer[length] = '\0';
+	return B_OK;
+}
+
+BDirectory::~BDirectory()
+{
+	Unset();
+}
+
+void BDirectory::Unset()
+{
+	if (fDir != nullptr)
+		closedir(fDir);
+	fDir = nullptr;
+}
+
+status_t BDirectory::SetTo(const char* path)
+{
+	Unset();
+	if (path == nullptr)
+		return B_BAD_VALUE;
+	std::string hostPath = Storage::HostPath(path);
+	DIR* dir = opendir(hostPath.c_str());
+	if (dir == nullptr)
+		return FromErrno(errno);
+	fDir = dir;
+	return B_OK;
+}
+
+status_t BDirectory::CreateDirectory(const char* path, BDirectory* directory)
+{
+	if (path == nullptr)
+		return B_BAD_VALUE;
+	status_t result = MakeDirectories(Storage::HostPath(path));
+	if (result == B_OK && directory != nullptr)
+		result = directory->SetTo(path);
+	return result;
+}
+
+status_t BDirectory::CreateFile(const char* name, BFile* file, bool failIfExists)
+{
+	if (fDir == nullptr)
+		return B_NO_INIT;
+	if (name == nullptr || name[0] == '\0')
+		return B_BAD_VALUE;
+	int flags = O_RDWR | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
+	int fd = openat(dirfd(fDir), name, flags, 0644);
+	if (fd < 0)
+		return FromErrno(errno);
+	if (file != nullptr)
+		file->Adopt(fd);
+	else
+		close(fd);
+	return B_OK;
+}
+
+status_t BDirectory::GetNextEntry(BEntry* entry, bool)
+{
+	if (fDir == nullptr)
+		return B_NO_INIT;
+	errno = 0;
+	while (const dirent* found = readdir(fDir)) {
+		if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
+			continue;
+		if (entry != nullptr)
+			entry->fName = found->d_name;
+		return B_OK;
+	}
+	return errno == 0 ? B_ENTRY_NOT_FOUND : FromErrno(errno);
+}
+
+status_t BDirectory::Rewind()
+{
+	if (fDir == nullptr)
+		return B_NO_INIT;
+	rewinddir(fDir);
+	return B_OK;
+}
+
+status_t BNodeInfo::SetTo(BNode* node)
+{
+	fNode = nullptr;
+	if (node == nullptr || node->InitCheck() != B_OK)
+		return B_BAD_VALUE;
+	fNode = node;
+	return B_OK;
+}
+
+status_t BNodeInfo::SetPreferredApp(const char* signature, app_verb)
+{
+	if (fNode == nullptr || fNode->InitCheck() != B_OK)
+		return B_NO_INIT;
+	if (signature == nullptr)
+		return B_BAD_VALUE;
+	if (fsetxattr(fNode->fFd, kPreferredAppAttribute, signature,
+			std::strlen(signature), 0) != 0)
+		return FromErrno(errno);
+	return B_OK;
+}
+
+status_t BNodeInfo::GetPreferredApp(char* signature, app_verb) const
+{
+	if (fNode == nullptr || fNode->InitCheck() != B_OK)
+		return B_NO_INIT;
+	if (signature == nullptr)
+		return B_BAD_VALUE;
+	ssize_t length = fgetxattr(fNode->fFd, kPreferredAppAttribute, signature, 255);
+	if (length < 0)
+		return FromErrno(errno);
+	signature[length] = '\0';
+	return B_OK;
+}

@@ -1,0 +1,87 @@
+// BLooper: a thread of its own with a message queue.
+//
+// Threads and locks:
+// - PostMessage may be called from any thread (the display thread included); it takes
+//   the registry of live loopers' mutex, then the queue's mutex, and returns at once.
+// - Every looper has an id that is never reused. A BMessenger posts by that id, so a
+//   post to a looper that has gone fails and never reaches a later looper, even one
+//   at the same address.
+// - The looper's thread handles one message at a time while holding the looper lock.
+//   Lock()/Unlock() work from any thread and nest; Lock() waits until the message being
+//   handled is finished.
+// - B_QUIT_REQUESTED asks QuitRequested(); when it answers true the loop ends, the
+//   looper's thread calls LoopEnded() and the looper disposes of itself.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "AppDefs.h"
+#include "Message.h"
+
+class BLooper {
+public:
+	explicit BLooper(const char* name = nullptr);
+	virtual ~BLooper();
+
+	BLooper(const BLooper&) = delete;
+	BLooper& operator=(const BLooper&) = delete;
+
+	// The message is copied; the caller keeps its own object. Posting to a looper that
+	// has quit fails (B_ERROR, or B_BAD_VALUE once it is gone).
+	status_t PostMessage(uint32 what);
+	status_t PostMessage(const BMessage* message);
+
+	virtual void MessageReceived(BMessage* message);
+	virtual bool QuitRequested();
+	// On the looper's thread: the loop ends after the current message.
+	// From another thread: the loop ends as soon as it gets to it.
+	virtual void Quit();
+
+	bool Lock();
+	void Unlock();
+	bool IsLocked() const;  // by the calling thread
+
+	// Starts the looper's thread (once).
+	virtual void Run();
+
+	const char* Name() const { return fName.c_str(); }
+
+protected:
+	// Runs the loop on the calling thread until the looper quits.
+	void RunLoop();
+	// On the looper's thread, after the loop ended, no lock held. Default: delete this.
+	virtual void LoopEnded();
+	// Handles one message; the looper lock is held. Default: quit protocol, then
+	// MessageReceived.
+	virtual void DispatchMessage(BMessage* message);
+	// Ends the loop without asking, from any thread.
+	void RequestLoopEnd();
+
+private:
+	friend class BMessenger;
+	friend struct KitTestAccess;
+
+	void ThreadMain();
+	std::unique_ptr<BMessage> NextMessage();
+	// Registry mutex held: queues the copy and wakes the looper's thread.
+	status_t Enqueue(std::unique_ptr<BMessage> copy);
+	bool IsIdle();  // nothing queued and nothing being handled
+
+	const uint64 fId;
+	std::string fName;
+	mutable std::recursive_mutex fLock;
+	std::atomic<std::thread::id> fLockOwner{};
+	int fLockDepth = 0;
+
+	std::mutex fQueueMutex;
+	std::condition_variable fQueueChanged;
+	std::deque<std::unique_ptr<BMessage>> fQueue;
+	int fInFlight = 0;  // taken from the queue, not yet handled
+	std::atomic<bool> fQuitting{false};
+	bool fThreadStarted = false;
+};

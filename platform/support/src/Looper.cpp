@@ -1,0 +1,212 @@
+#include "Looper.h"
+
+#include <unordered_map>
+#include <unordered_set>
+
+#include "KitTestAccess.h"
+#include "Messenger.h"
+#include "ThreadReaper.h"
+
+namespace {
+
+// Every looper alive, by id and by address. A post finds its looper here, under this
+// mutex, or fails; a looper leaves before any of its members is destroyed, so a post
+// never touches a looper that is being destroyed.
+struct LiveLoopers {
+	std::mutex mutex;
+	std::unordered_map<uint64, BLooper*> byId;
+	std::unordered_set<const BLooper*> byAddress;
+	uint64 lastId = 0;
+};
+
+LiveLoopers& Live()
+{
+	static LiveLoopers* live = new LiveLoopers;  // outlives static destructors
+	return *live;
+}
+
+uint64 Register(BLooper* looper)
+{
+	std::lock_guard<std::mutex> guard(Live().mutex);
+	uint64 id = ++Live().lastId;
+	Live().byId.emplace(id, looper);
+	Live().byAddress.insert(looper);
+	return id;
+}
+
+}  // namespace
+
+BLooper::BLooper(const char* name) : fId(Register(this)), fName(name != nullptr ? name : "")
+{
+}
+
+BLooper::~BLooper()
+{
+	std::lock_guard<std::mutex> guard(Live().mutex);
+	Live().byId.erase(fId);
+	Live().byAddress.erase(this);
+}
+
+status_t BLooper::PostMessage(uint32 what)
+{
+	BMessage message(what);
+	return PostMessage(&message);
+}
+
+status_t BLooper::PostMessage(const BMessage* message)
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	auto copy = std::make_unique<BMessage>(*message);
+	std::lock_guard<std::mutex> live(Live().mutex);
+	if (Live().byAddress.count(this) == 0)
+		return B_BAD_VALUE;
+	return Enqueue(std::move(copy));
+}
+
+status_t BLooper::Enqueue(std::unique_ptr<BMessage> copy)
+{
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	if (fQuitting)
+		return B_ERROR;
+	fQueue.push_back(std::move(copy));
+	// Signalled under the locks: the looper can't be destroyed while we hold them.
+	fQueueChanged.notify_one();
+	return B_OK;
+}
+
+BMessenger::BMessenger(const BLooper* looper) : fId(looper != nullptr ? looper->fId : 0)
+{
+}
+
+bool BMessenger::IsValid() const
+{
+	std::lock_guard<std::mutex> live(Live().mutex);
+	return Live().byId.count(fId) != 0;
+}
+
+status_t BMessenger::SendMessage(uint32 what) const
+{
+	BMessage message(what);
+	return SendMessage(&message);
+}
+
+status_t BMessenger::SendMessage(const BMessage* message) const
+{
+	if (message == nullptr)
+		return B_BAD_VALUE;
+	auto copy = std::make_unique<BMessage>(*message);
+	std::lock_guard<std::mutex> live(Live().mutex);
+	auto found = Live().byId.find(fId);
+	if (found == Live().byId.end())
+		return B_BAD_VALUE;
+	return found->second->Enqueue(std::move(copy));
+}
+
+void BLooper::MessageReceived(BMessage*)
+{
+	// Messages nobody handled end here, quietly, as the program's handlers expect.
+}
+
+bool BLooper::QuitRequested()
+{
+	return true;
+}
+
+void BLooper::Quit()
+{
+	RequestLoopEnd();
+}
+
+void BLooper::RequestLoopEnd()
+{
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	fQuitting = true;
+	fQueueChanged.notify_all();
+}
+
+bool BLooper::Lock()
+{
+	fLock.lock();
+	if (fLockDepth++ == 0)
+		fLockOwner = std::this_thread::get_id();
+	return true;
+}
+
+void BLooper::Unlock()
+{
+	if (--fLockDepth == 0)
+		fLockOwner = std::thread::id();
+	fLock.unlock();
+}
+
+bool BLooper::IsLocked() const
+{
+	return fLockOwner.load() == std::this_thread::get_id();
+}
+
+void BLooper::Run()
+{
+	if (fThreadStarted)
+		return;
+	fThreadStarted = true;
+	std::thread thread([this] { ThreadMain(); });
+	ThreadReaper::Adopt(std::move(thread));
+}
+
+std::unique_ptr<BMessage> BLooper::NextMessage()
+{
+	std::unique_lock<std::mutex> guard(fQueueMutex);
+	fQueueChanged.wait(guard, [this] { return fQuitting || !fQueue.empty(); });
+	if (fQuitting)
+		return nullptr;
+	std::unique_ptr<BMessage> message = std::move(fQueue.front());
+	fQueue.pop_front();
+	fInFlight++;
+	return message;
+}
+
+bool KitTestAccess::IsIdle(BLooper* looper)
+{
+	return looper->IsIdle();
+}
+
+bool BLooper::IsIdle()
+{
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	return fQueue.empty() && fInFlight == 0;
+}
+
+void BLooper::RunLoop()
+{
+	while (std::unique_ptr<BMessage> message = NextMessage()) {
+		Lock();
+		DispatchMessage(message.get());
+		Unlock();
+		std::lock_guard<std::mutex> guard(fQueueMutex);
+		fInFlight--;
+	}
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	fQueue.clear();
+}
+
+void BLooper::DispatchMessage(BMessage* message)
+{
+	if (message->what == B_QUIT_REQUESTED) {
+		if (QuitRequested())
+			Quit();
+		return;
+	}
+	MessageReceived(message);
+}
+
+void BLooper::ThreadMain()
+{
+	RunLoop();
+	LoopEnded();
+}
+
+void BLooper::LoopEnded()
+{
+	delete this;
+}
