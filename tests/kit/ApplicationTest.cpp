@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "KitTestSupport.h"
 #include "XDriver.h"
 
@@ -63,6 +65,7 @@ TEST(Application, WindowAtCountsWindowsInTheOrderMadeAndNotAlerts)
 
 TEST(Application, DestroyingItLeavesNoThreadBehind)
 {
+	std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
 	int before = CountThreads();
 	{
 		RunningApp running(new BApplication(kSignature));

@@ -1,8 +1,10 @@
 #include <Looper.h>
+#include <Messenger.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -136,4 +138,54 @@ TEST(Looper, QuitRequestAsksAndQuitsOnlyWhenAgreed)
 	looper->agree = true;
 	looper->PostMessage(B_QUIT_REQUESTED);
 	EXPECT_TRUE(WaitUntil([&] { return gone.load(); }));
+}
+
+// A messenger names its looper by id: once that looper is gone, posting through it
+// fails and reaches nobody, not even a new looper at the very same address.
+TEST(Looper, AMessengerToALooperThatIsGoneReachesNobody)
+{
+	std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
+	int threadsBefore = CountThreads();
+	std::atomic<bool> firstGone{false};
+	auto* first = new RecordingLooper(&firstGone);
+	BMessenger toFirst(first);
+	first->Run();
+	EXPECT_TRUE(toFirst.IsValid());
+	first->agree = true;
+	first->PostMessage(B_QUIT_REQUESTED);
+	ASSERT_TRUE(WaitUntil([&] { return firstGone.load(); }));
+
+	// The allocator usually hands the freed block straight back.
+	std::atomic<bool> secondGone{false};
+	std::vector<RecordingLooper*> made;
+	RecordingLooper* second = nullptr;
+	for (int i = 0; i < 64 && second == nullptr; i++) {
+		auto* looper = new RecordingLooper(&secondGone);
+		made.push_back(looper);
+		if (static_cast<void*>(looper) == static_cast<void*>(first))
+			second = looper;
+	}
+	RecordingLooper* target = second != nullptr ? second : made.back();
+	target->Run();
+
+	EXPECT_FALSE(toFirst.IsValid());
+	EXPECT_EQ(toFirst.SendMessage(42), B_BAD_VALUE);
+	EXPECT_EQ(BMessenger(target).SendMessage(43), B_OK);
+	ASSERT_TRUE(WaitUntil([&] {
+		std::lock_guard<std::mutex> guard(target->mutex);
+		return !target->codes.empty();
+	}));
+	{
+		std::lock_guard<std::mutex> guard(target->mutex);
+		EXPECT_EQ(target->codes, std::vector<uint32>{43}) << "the old messenger's post arrived";
+	}
+	if (second == nullptr)
+		std::printf("note: no looper was made at the old address this time\n");
+
+	for (RecordingLooper* looper : made) {
+		looper->agree = true;
+		looper->Run();  // a looper that never ran disposes of itself once started
+		looper->Quit();
+	}
+	EXPECT_TRUE(WaitUntil([&] { return CountThreads() <= threadsBefore; }));
 }

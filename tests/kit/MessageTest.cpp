@@ -44,6 +44,12 @@ struct DumpCase {
 	std::string expected;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const DumpCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class MessageDump : public testing::TestWithParam<DumpCase> {};
 
 TEST_P(MessageDump, ShowsCodeAndEveryField)

@@ -9,6 +9,12 @@ struct PresentationCase {
 	size_t stableBytes;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const PresentationCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class TextPresentation : public testing::TestWithParam<PresentationCase> {};
 
 TEST_P(TextPresentation, ShowsTheBytesForTheDisplay)

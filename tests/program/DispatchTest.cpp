@@ -49,6 +49,23 @@ TEST_F(Dispatch, ChoosingAServerChangesOnlyTheMark)
 	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
 }
 
+// With two servers a rebuild of the menu would put the mark back on the first one.
+TEST_F(ProgramFixture, ChoosingTheOtherOfTwoServersKeepsThePersonsChoice)
+{
+	settings.AddServer("whois.iana.org");
+	settings.AddServer("whois.ripe.net");
+	StartProgram();
+	std::string first = MarkedLabel();
+	std::string other = first == "whois.ripe.net" ? "whois.iana.org" : "whois.ripe.net";
+	BMenuItem* item = menu->FindItem(other.c_str());
+	ASSERT_NE(item, nullptr);
+	item->SetMarked(true);  // as choosing it in the pop-up does, before its message
+	window->PostMessage(item->Message());
+	Settle();
+	EXPECT_EQ(MarkedLabel(), other);
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), other);
+}
+
 TEST_F(Dispatch, ConnectFailedShowsItsAlertAndTheProgramGoesOn)
 {
 	XDriver x;

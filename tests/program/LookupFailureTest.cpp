@@ -133,6 +133,12 @@ struct FailureCase {
 	const char* alert;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const FailureCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class FailingStep : public testing::TestWithParam<FailureCase> {};
 
 }  // namespace

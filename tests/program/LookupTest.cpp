@@ -28,6 +28,12 @@ struct RequestCase {
 	size_t queryLength;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class RequestBytes : public LookupFixture, public testing::WithParamInterface<RequestCase> {};
 
 }  // namespace
@@ -55,6 +61,12 @@ struct ReplyCase {
 	ReplyScript script;
 	std::string shown;  // in the response view and on standard output
 };
+
+// A failing case prints its name, not its bytes.
+void PrintTo(const ReplyCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
 
 class Replies : public LookupFixture, public testing::WithParamInterface<ReplyCase> {};
 

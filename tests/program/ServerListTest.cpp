@@ -118,6 +118,12 @@ struct UnstorableCase {
 	const char* server;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const UnstorableCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class UnstorableName : public ServerList, public testing::WithParamInterface<UnstorableCase> {};
 
 TEST_P(UnstorableName, CreatesNoFileAnywhereAndShowsNoError)
@@ -125,7 +131,12 @@ TEST_P(UnstorableName, CreatesNoFileAnywhereAndShowsNoError)
 	settings.AddServer("whois.iana.org");
 	StartProgram();
 	mkdir((settings.ServerFolder() + "/sub").c_str(), 0755);
-	EXPECT_EQ(Add(GetParam().server), std::vector<std::string>{"SaveServer Called"});
+	// An absolute name points into this test's own folder, beside the settings.
+	std::string server = GetParam().server;
+	std::string absolute = settings.ConfigFolder() + "/../absolute";
+	if (server == "<absolute>")
+		server = absolute;
+	EXPECT_EQ(Add(server.c_str()), std::vector<std::string>{"SaveServer Called"});
 	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"sub", "whois.iana.org"}));
 	std::string listing = "find '" + settings.ConfigFolder() + "/..' -mindepth 1 | wc -l";
 	FILE* pipe = popen(listing.c_str(), "r");
@@ -136,13 +147,13 @@ TEST_P(UnstorableName, CreatesNoFileAnywhereAndShowsNoError)
 	EXPECT_EQ(menu->CountItems(), 4);
 	EXPECT_NE(MarkedLabel(), "(none)");
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
-	EXPECT_NE(access("/tmp/zembrik-absolute", F_OK), 0);
+	EXPECT_NE(access(absolute.c_str(), F_OK), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, UnstorableName, testing::Values(
 	UnstorableCase{"Empty", ""}, UnstorableCase{"Dot", "."}, UnstorableCase{"DotDot", ".."},
 	UnstorableCase{"IntoASubfolder", "sub/evil"}, UnstorableCase{"OutOfTheFolder", "../escaped"},
-	UnstorableCase{"Absolute", "/tmp/zembrik-absolute"}),
+	UnstorableCase{"Absolute", "<absolute>"}),
 	[](const testing::TestParamInfo<UnstorableCase>& info) { return info.param.name; });
 
 TEST_F(ServerList, AFolderThatCannotBeMadeLeavesTheFixedItems)

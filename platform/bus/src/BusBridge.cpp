@@ -5,13 +5,25 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <mutex>
 #include <unordered_map>
 
+#include "KitTestAccess.h"
+
 #include "BusMessage.h"
 
 namespace {
+
+// A test may make the bridge believe it runs as another user; -1: it doesn't.
+std::atomic<long> sPretendedOwner{-1};
+
+uid_t Owner()
+{
+	long pretended = sPretendedOwner;
+	return pretended >= 0 ? uid_t(pretended) : geteuid();
+}
 
 const char* const kObjectPath = "/app";
 const char* const kInterface = "kit.Messenger";
@@ -105,7 +117,7 @@ std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* sign
 	bridge->fInstanceName = name + ".pid" + std::to_string(getpid());
 	// Connecting takes round trips to the bus; the program need not wait for them.
 	bridge->fThread = std::thread([raw = bridge.get(), targets = std::move(targets), name] {
-		BridgeState state{targets, geteuid(), {}};
+		BridgeState state{targets, Owner(), {}};
 		if (raw->Connect(name, &state))
 			raw->Loop();
 		if (raw->fBus != nullptr)
@@ -153,4 +165,9 @@ void BusBridge::Loop()
 		if (fds[1].revents != 0)
 			return;
 	}
+}
+
+void KitTestAccess::PretendBusOwnerIs(long user)
+{
+	sPretendedOwner = user;
 }

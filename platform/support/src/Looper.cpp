@@ -150,7 +150,10 @@ void BLooper::Run()
 	if (fThreadStarted)
 		return;
 	fThreadStarted = true;
-	std::thread thread([this] { ThreadMain(); });
+	std::thread thread([this] {
+		ThreadMain();
+		ThreadReaper::MarkFinished();
+	});
 	ThreadReaper::Adopt(std::move(thread));
 }
 

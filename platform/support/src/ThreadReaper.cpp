@@ -1,12 +1,16 @@
 #include "ThreadReaper.h"
 
+#include <cstdlib>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 namespace {
+
 struct Reaper {
 	std::mutex mutex;
 	std::vector<std::thread> threads;
+	std::unordered_set<std::thread::id> finished;
 };
 
 // Never destroyed: a joinable std::thread must not meet a static destructor.
@@ -15,13 +19,51 @@ Reaper& TheReaper()
 	static Reaper* reaper = new Reaper;
 	return *reaper;
 }
+
+// Takes the finished threads out of the list; the caller joins them unlocked.
+std::vector<std::thread> TakeFinished(Reaper& reaper)
+{
+	std::vector<std::thread> done;
+	for (auto it = reaper.threads.begin(); it != reaper.threads.end();) {
+		if (reaper.finished.erase(it->get_id()) != 0) {
+			done.push_back(std::move(*it));
+			it = reaper.threads.erase(it);
+		} else {
+			++it;
+		}
+	}
+	return done;
+}
+
+void JoinFinished()
+{
+	Reaper& reaper = TheReaper();
+	std::vector<std::thread> done;
+	{
+		std::lock_guard<std::mutex> guard(reaper.mutex);
+		done = TakeFinished(reaper);
+	}
+	for (std::thread& thread : done)
+		thread.join();
+}
+
 }  // namespace
 
 void ThreadReaper::Adopt(std::thread thread)
 {
+	static bool atExit = (std::atexit(JoinFinished), true);
+	(void)atExit;
+	JoinFinished();
 	Reaper& reaper = TheReaper();
 	std::lock_guard<std::mutex> guard(reaper.mutex);
 	reaper.threads.push_back(std::move(thread));
+}
+
+void ThreadReaper::MarkFinished()
+{
+	Reaper& reaper = TheReaper();
+	std::lock_guard<std::mutex> guard(reaper.mutex);
+	reaper.finished.insert(std::this_thread::get_id());
 }
 
 void ThreadReaper::JoinAll()
@@ -31,6 +73,7 @@ void ThreadReaper::JoinAll()
 	{
 		std::lock_guard<std::mutex> guard(reaper.mutex);
 		threads.swap(reaper.threads);
+		reaper.finished.clear();
 	}
 	std::vector<std::thread> kept;
 	for (std::thread& thread : threads) {
