@@ -33,16 +33,6 @@ std::string Literal(const std::string& text)
 	return std::regex_replace(text, special, R"(\$&)");
 }
 
-int HighestDescriptor()
-{
-	int highest = 2;
-	DIR* dir = opendir("/proc/self/fd");
-	while (dirent* entry = readdir(dir))
-		highest = std::max(highest, std::atoi(entry->d_name));
-	closedir(dir);
-	return highest;
-}
-
 std::string sSettingsRoot;
 rlimit sLimit = {RLIM_INFINITY, RLIM_INFINITY};
 
@@ -102,12 +92,11 @@ void ListenWithoutAccepting(const char* address)
 		x.Focus(x.WaitForWindow("Warm-up"));
 		x.Key("Return");
 		warmUp.join();
-		rlim_t limit = rlim_t(HighestDescriptor() + 1);
+		// Below every open descriptor: those keep working, no new one can be had, even
+		// where a sanitizer's own thread closes one of its own meanwhile.
 		getrlimit(RLIMIT_NOFILE, &sLimit);
-		rlimit none = {limit, sLimit.rlim_max};
+		rlimit none = {3, sLimit.rlim_max};
 		setrlimit(RLIMIT_NOFILE, &none);
-		while (open("/dev/null", O_RDONLY) >= 0) {
-		}
 	}
 	if (provoke == Provoke::ServerNeverAccepts)
 		ListenWithoutAccepting(server);
