@@ -26,7 +26,9 @@ cleanup() {
   [ -z "$zembrik_pid" ] || kill "$zembrik_pid" 2> /dev/null || true
   kill "${xvfb_pid:-}" 2> /dev/null || true
   # A failed debootstrap can leave /proc or /sys mounted in the new root.
-  findmnt -R -n -l -o TARGET "$work" 2> /dev/null | sort -r | xargs -r umount -l
+  local mounts
+  mounts=$(findmnt -R -n -l -o TARGET "$work" 2> /dev/null | sort -r) || true
+  [ -z "$mounts" ] || xargs umount -l <<< "$mounts"
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
