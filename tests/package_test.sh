@@ -25,10 +25,8 @@ zembrik_pid=
 cleanup() {
   [ -z "$zembrik_pid" ] || kill "$zembrik_pid" 2> /dev/null || true
   kill "${xvfb_pid:-}" 2> /dev/null || true
-  # A failed debootstrap can leave /proc or /sys mounted in the new root.
-  local mounts
-  mounts=$(findmnt -R -n -l -o TARGET "$work" 2> /dev/null | sort -r) || true
-  [ -z "$mounts" ] || xargs umount -l <<< "$mounts"
+  # debootstrap unmounts the /proc and /sys it mounts in the new root; should one stay
+  # mounted all the same, rm leaves it alone rather than descend into it.
   rm -rf --one-file-system "$work"
 }
 trap cleanup EXIT
