@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# cmake --install puts the program, its desktop entry and its icon where desktops look.
+# cmake --install puts the program, its desktop entry, metainfo, icons and manual page
+# where desktops look.
 set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for file in bin/zembrik share/applications/zembrik.desktop \
-    share/icons/hicolor/scalable/apps/zembrik.svg; do
+desktop=share/applications/org.zembrik.Zembrik.desktop
+files=(bin/zembrik "$desktop" share/metainfo/org.zembrik.Zembrik.metainfo.xml
+  share/icons/hicolor/scalable/apps/zembrik.svg share/man/man1/zembrik.1)
+for size in 16 24 32 48 64 128 256; do
+  files+=("share/icons/hicolor/${size}x$size/apps/zembrik.png")
+done
+for file in "${files[@]}"; do
   [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
 done
 [ -x "$prefix/bin/zembrik" ] || { echo "bin/zembrik is not executable"; exit 1; }
-grep -qx 'Categories=Network;' "$prefix/share/applications/zembrik.desktop"
-grep -qx 'Exec=zembrik' "$prefix/share/applications/zembrik.desktop"
-grep -qx 'Icon=zembrik' "$prefix/share/applications/zembrik.desktop"
+grep -qx 'Categories=Network;' "$prefix/$desktop"
+grep -qx 'Exec=zembrik' "$prefix/$desktop"
+grep -qx 'Icon=zembrik' "$prefix/$desktop"
 echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"
