@@ -22,4 +22,6 @@ struct KitTestAccess {
 	static std::string ShownLabel(const BMenuField* field);
 	// "title: text" of every alert that is up now.
 	static std::vector<std::string> ShownAlerts();
+	// Writes what the kit's writer of standard output holds, and ends that writer.
+	static void FinishStandardOutput();
 };

@@ -17,9 +17,9 @@ protected:
 	// Runs one lookup and returns what went to standard output.
 	std::string LookupEcho(const std::string& text)
 	{
-		testing::internal::CaptureStdout();
+		CaptureStandardOutput();
 		Lookup(text);
-		return testing::internal::GetCapturedStdout();
+		return CapturedStandardOutput();
 	}
 };
 
@@ -121,14 +121,14 @@ TEST_F(LookupFixture, ProgressIsVisibleWhileTheReplyArrives)
 	slow.chunks.push_back({"second part\n", 1500});
 	server->Play(slow);
 	query->SetText("example.com");
-	testing::internal::CaptureStdout();
+	CaptureStandardOutput();
 	window->PostMessage(MSG_WHOIS);
 	// The display shows the status and the first chunk while the lookup still runs.
 	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(status) == "Receiving data..."; }, 1000));
 	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(response) == "first part\n"; }, 1000));
 	EXPECT_TRUE(statusTexts.WaitFor(""));
 	Settle();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "first part\nsecond part\n");
+	EXPECT_EQ(CapturedStandardOutput(), "first part\nsecond part\n");
 }
 
 TEST_F(LookupFixture, ASecondLookupEmptiesTheViewFirst)

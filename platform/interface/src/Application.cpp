@@ -3,11 +3,11 @@
 #include <malloc.h>
 
 #include <csignal>
-#include <cstdio>
 
 #include "Window.h"
 #include "BusBridge.h"
 #include "Display.h"
+#include "StandardOutputControl.h"
 #include "ThreadReaper.h"
 
 BApplication* be_app = nullptr;
@@ -15,6 +15,9 @@ BApplication* be_app = nullptr;
 BApplication::BApplication(const char* signature)
 	: BLooper("application"), fSignature(signature != nullptr ? signature : "")
 {
+	// Until Run, the constructing thread is the application's: a quit request from
+	// elsewhere interrupts it (an alert shown while the main window is made).
+	AdoptCallingThread();
 	// A peer that went away must not end the process through SIGPIPE.
 	std::signal(SIGPIPE, SIG_IGN);
 	// Large blocks (a long reply and its copies) go back to the system when freed,
@@ -34,9 +37,9 @@ BApplication::~BApplication()
 {
 	fBus.reset();
 	EndAllWindows();
+	StandardOutput::Finish();
 	ThreadReaper::JoinAll();
 	DisplayLoop::Stop();
-	std::fflush(stdout);
 	if (be_app == this)
 		be_app = nullptr;
 }
