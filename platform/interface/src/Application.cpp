@@ -7,14 +7,18 @@
 #include "Window.h"
 #include "BusBridge.h"
 #include "Display.h"
+#include "QuitSignals.h"
 #include "StandardOutputControl.h"
 #include "ThreadReaper.h"
+#include "WindowKeys.h"
 
 BApplication* be_app = nullptr;
 
 BApplication::BApplication(const char* signature)
 	: BLooper("application"), fSignature(signature != nullptr ? signature : "")
 {
+	// Before the kit starts any thread, so that every thread inherits the mask.
+	QuitSignals::Block();
 	// Until Run, the constructing thread is the application's: a quit request from
 	// elsewhere interrupts it (an alert shown while the main window is made).
 	AdoptCallingThread();
@@ -25,6 +29,8 @@ BApplication::BApplication(const char* signature)
 	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	be_app = this;
 	DisplayLoop::Start();
+	DisplayLoop::Call([] { WindowKeys::Install(); });
+	QuitSignals::Listen(this);
 	BusTargets targets;
 	targets.postToApplication = [this](const BMessage& message) { return PostMessage(&message); };
 	targets.postToWindow = [this](int32 index, const BMessage& message) {
@@ -39,6 +45,7 @@ BApplication::~BApplication()
 	EndAllWindows();
 	StandardOutput::Finish();
 	ThreadReaper::JoinAll();
+	QuitSignals::Stop();
 	DisplayLoop::Stop();
 	if (be_app == this)
 		be_app = nullptr;
