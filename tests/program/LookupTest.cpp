@@ -54,6 +54,7 @@ struct ReplyCase {
 	const char* name;
 	ReplyScript script;
 	std::string shown;  // in the response view and on standard output
+	std::string status = "";  // at the end
 };
 
 class Replies : public LookupFixture, public testing::WithParamInterface<ReplyCase> {};
@@ -64,7 +65,7 @@ TEST_P(Replies, AreShownAndEchoedExactly)
 	std::string echoed = LookupEcho("example.com");
 	EXPECT_EQ(std::string(response->Text()), GetParam().shown);
 	EXPECT_EQ(echoed, GetParam().shown);
-	EXPECT_EQ(statusTexts.Last(), "");
+	EXPECT_EQ(statusTexts.Last(), GetParam().status);
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 }
 
@@ -96,8 +97,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Replies, testing::Values(
 		"Bor\xC3\xA5s \xE7\x99\xBB\n"},
 	ReplyCase{"NulEndsItsChunksText", Pieces({std::string("abc\0hidden", 10), "def\n"}), "abcdef\n"},
 	ReplyCase{"CloseAtOnce", ReplyScript::CloseAtOnce(), ""},
+	// A cut-off reply must not look complete.
 	ReplyCase{"ResetMidReply", Pieces({"partial reply\n"}, ReplyScript::Ending::Reset),
-		"partial reply\n"}),
+		"partial reply\n", "Connection failed; the reply may be incomplete\n"}),
 	[](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(LookupFixture, StatusNamesEachStepInOrder)
