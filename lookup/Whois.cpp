@@ -1,7 +1,9 @@
 // One WHOIS lookup (RFC 3912): connect to port 43 of the marked server, send the query
 // and CR LF, and show the reply until the server closes the connection.
 #include <Menu.h>
+#include <MenuItem.h>
 #include <Network.h>
+#include <StandardOutput.h>
 #include <TextControl.h>
 #include <TextView.h>
 
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "../windows/Messages.h"
 #include "../windows/ShowAlert.h"
 #include "../windows/ZembrikWindow.h"
 
@@ -21,12 +24,49 @@ constexpr int kChunkSize = 64;
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kReplyTimeoutSeconds = 30;
 
-// A failed step ends the program once the person has read why.
+// A failed step ends the program once the person has read why (the kit writes what
+// standard output still holds on the way out).
 [[noreturn]] void Fail(const char* text)
 {
 	ShowAlert("Zembrik Error", text);
-	std::fflush(stdout);
 	std::quick_exit(1);
+}
+
+// How the reply ended, by the status it leaves.
+enum class ReplyEnd { Ended, Stalled, CutOff };
+
+const char* FinalStatus(ReplyEnd end)
+{
+	switch (end) {
+		case ReplyEnd::Stalled:
+			return "The server stopped answering\n";
+		case ReplyEnd::CutOff:
+			return "Connection failed; the reply may be incomplete\n";
+		default:
+			return "";
+	}
+}
+
+// An interrupted receive (EINTR: the kit cuts a window's blocking calls short when the
+// window is asked to close) ends the reply as a close by the server does. So does an
+// error before the first byte: a server that closes at once, without reading the
+// request, resets the connection.
+ReplyEnd EndOfReply(ssize_t received, int error, bool anyReceived)
+{
+	if (received < 0 && (error == EAGAIN || error == EWOULDBLOCK))
+		return ReplyEnd::Stalled;
+	if (received < 0 && error != EINTR && anyReceived)
+		return ReplyEnd::CutOff;
+	return ReplyEnd::Ended;
+}
+
+// "Add New Server" is an action, never a server.
+BMenuItem* MarkedServer(BMenu* menu)
+{
+	BMenuItem* marked = menu->FindMarked();
+	if (marked == nullptr || (marked->Message() != nullptr && marked->Message()->what == MSG_ADD_NEW_SERVER))
+		return nullptr;
+	return marked;
 }
 
 void SetTimeout(int socket, int option, int seconds)
@@ -50,6 +90,22 @@ void SendRequest(int socket, const char* query, char* chunkBuffer, size_t chunkB
 	send(socket, request, length, 0);
 }
 
+// Echoes and shows each chunk as it arrives, until the reply ends or the window is
+// asked to close.
+ReplyEnd ReceiveReply(int socket, char* buffer, BTextView* response, const BLooper& window)
+{
+	for (bool anyReceived = false;; anyReceived = true) {
+		ssize_t received = recv(socket, buffer, kChunkSize, 0);
+		if (received <= 0)
+			return EndOfReply(received, errno, anyReceived);
+		buffer[received] = '\0';
+		StandardOutput::Write(buffer, std::strlen(buffer));
+		response->Insert(buffer);
+		if (window.QuitRequestPending())
+			return ReplyEnd::Ended;
+	}
+}
+
 }  // namespace
 
 void ZembrikWindow::Whois()
@@ -57,7 +113,7 @@ void ZembrikWindow::Whois()
 	char buffer[kChunkSize + 1];
 
 	fResponse->SetText("");
-	BMenuItem* marked = fServerMenu->FindMarked();
+	BMenuItem* marked = MarkedServer(fServerMenu);
 	if (marked == nullptr) {
 		fStatus->SetText("No server chosen\n");
 		return;
@@ -88,27 +144,20 @@ void ZembrikWindow::Whois()
 
 	fStatus->SetText("Connecting socket\n");
 	SetTimeout(sd, SO_SNDTIMEO, kConnectTimeoutSeconds);
-	if (connect(sd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0)
+	bool connected = connect(sd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+	// Interrupted (EINTR) because the window is closing: the lookup just ends.
+	if (!connected && errno != EINTR)
 		Fail("Unable to connect to remote socket!");
 
-	SendRequest(sd, fWhois->Text(), buffer, sizeof buffer);
-
-	fStatus->SetText("Receiving data...");
-	SetTimeout(sd, SO_RCVTIMEO, kReplyTimeoutSeconds);
-	bool stalled = false;
-	for (;;) {
-		ssize_t received = recv(sd, buffer, kChunkSize, 0);
-		if (received <= 0) {
-			stalled = received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
-			break;
-		}
-		buffer[received] = '\0';
-		std::fputs(buffer, stdout);
-		fResponse->Insert(buffer);
+	ReplyEnd end = ReplyEnd::Ended;
+	if (connected) {
+		SendRequest(sd, fWhois->Text(), buffer, sizeof buffer);
+		fStatus->SetText("Receiving data...");
+		SetTimeout(sd, SO_RCVTIMEO, kReplyTimeoutSeconds);
+		end = ReceiveReply(sd, buffer, fResponse, *this);
 	}
-	std::fflush(stdout);
 
 	fStatus->SetText("Closing socket\n");
 	closesocket(sd);
-	fStatus->SetText(stalled ? "The server stopped answering\n" : "");
+	fStatus->SetText(FinalStatus(end));
 }

@@ -180,3 +180,23 @@ std::string ReadFileBytes(const std::string& path)
 	bytes << file.rdbuf();
 	return bytes.str();
 }
+
+int ListenWithoutAccepting(const char* address)
+{
+	int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in where = {};
+	where.sin_family = AF_INET;
+	where.sin_port = htons(43);
+	inet_pton(AF_INET, address, &where.sin_addr);
+	if (bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0
+		|| listen(listener, 0) != 0) {
+		close(listener);
+		return -1;
+	}
+	for (int i = 0; i < 4; i++) {
+		int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+		connect(filler, reinterpret_cast<sockaddr*>(&where), sizeof where);
+	}
+	std::this_thread::sleep_for(std::chrono::milliseconds(200));
+	return listener;
+}

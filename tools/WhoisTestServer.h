@@ -71,3 +71,8 @@ private:
 
 // The bytes of a file, or empty.
 std::string ReadFileBytes(const std::string& path);
+
+// A listener on port 43 of `address` whose queue is full, so that the kernel drops
+// further connection requests and connecting hangs as it does to a host that is gone.
+// Its descriptor, or -1 when the port can't be had.
+int ListenWithoutAccepting(const char* address);

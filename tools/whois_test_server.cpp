@@ -2,7 +2,10 @@
 // script, the end-to-end tests and the benchmarks. Runs until it is killed.
 //
 //   whois-test-server [--port N] [--reply FILE | --text TEXT | --size BYTES]
-//                     [--chunk BYTES] [--delay MS] [--silent] [--reset]
+//                     [--chunk BYTES] [--delay MS] [--drip MS] [--silent] [--reset]
+//
+// --drip MS sends the reply one byte every MS milliseconds (--chunk 1 --delay MS);
+// --silent reads the request and then holds the connection open, sending nothing.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +62,8 @@ int main(int argc, char** argv)
 			chunk = size_t(std::atol(value)), i++;
 		else if (option == "--delay")
 			delay = std::atoi(value), i++;
+		else if (option == "--drip")
+			chunk = 1, delay = std::atoi(value), i++;
 		else {
 			std::fprintf(stderr, "whois-test-server: unknown option %s\n", option.c_str());
 			return 2;

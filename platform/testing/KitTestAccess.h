@@ -25,4 +25,6 @@ struct KitTestAccess {
 	// Bridges started from now on take `user` for the user running the program, so
 	// that a caller of another user can be tried; -1 goes back to the real one.
 	static void PretendBusOwnerIs(long user);
+	// Writes what the kit's writer of standard output holds, and ends that writer.
+	static void FinishStandardOutput();
 };

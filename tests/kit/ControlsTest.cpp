@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
+#include "Display.h"
 #include "KitTestSupport.h"
 #include "XDriver.h"
 
@@ -74,4 +77,65 @@ TEST_F(ControlsFixture, TextIsReturnedExactlyAndWithoutALimit)
 	EXPECT_EQ(std::string(first->Text()), long_text);
 	first->SetText("b\xC3\xA4r");
 	EXPECT_STREQ(first->Text(), "b\xC3\xA4r");
+}
+
+TEST_F(ControlsFixture, TextNeverWaitsForTheDisplay)
+{
+	first->SetText("example.com");
+	std::future<std::string> text;
+	{
+		DisplayLock held;  // as the display thread holds it while it lays out a long reply
+		text = std::async(std::launch::async, [&] { return std::string(first->Text()); });
+		ASSERT_EQ(text.wait_for(std::chrono::seconds(2)), std::future_status::ready)
+			<< "Text() waited for the display";
+	}
+	EXPECT_EQ(text.get(), "example.com");
+}
+
+TEST_F(ControlsFixture, TextFollowsEveryKeyTyped)
+{
+	x.Type("abc");
+	EXPECT_TRUE(WaitUntil([&] { return std::string(first->Text()) == "abc"; }));
+	x.Key("BackSpace");
+	EXPECT_TRUE(WaitUntil([&] { return std::string(first->Text()) == "ab"; }));
+}
+
+namespace {
+
+struct PasteCase {
+	const char* name;
+	std::string clipboard;
+	std::string text;  // of the field afterwards
+};
+
+class Paste : public ControlsFixture, public testing::WithParamInterface<PasteCase> {};
+
+}  // namespace
+
+TEST_P(Paste, PutsLineBreaksOnOneLineAsSpaces)
+{
+	const std::string& clipboard = GetParam().clipboard;
+	DisplayLoop::Call([&] { Fl::copy(clipboard.data(), int(clipboard.size()), 1); });
+	ASSERT_TRUE(WaitUntil([&] { return first->IsFocus(); }));
+	x.Key("ctrl+v");
+	EXPECT_TRUE(WaitUntil([&] { return std::string(first->Text()) == GetParam().text; }))
+		<< "the field holds \"" << first->Text() << "\"";
+}
+
+INSTANTIATE_TEST_SUITE_P(Breaks, Paste, testing::Values(
+	PasteCase{"LineFeed", "first.example\nsecond-line", "first.example second-line"},
+	PasteCase{"CrLfIsOneSpace", "first\r\nsecond", "first second"},
+	PasteCase{"LoneCr", "first\rsecond", "first second"},
+	PasteCase{"SeveralLines", "a\nb\r\nc\rd", "a b c d"},
+	// As for any paste into a one-line field, trailing white space is left out.
+	PasteCase{"TrailingLineBreak", "example.com\r\n", "example.com"}),
+	[](const testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
+
+TEST_F(ControlsFixture, ALineBreakTypedAsCtrlJBecomesASpace)
+{
+	x.Type("a");
+	x.Key("ctrl+j");
+	x.Type("b");
+	EXPECT_TRUE(WaitUntil([&] { return std::string(first->Text()) == "a b"; }))
+		<< "the field holds \"" << first->Text() << "\"";
 }

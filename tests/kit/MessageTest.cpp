@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KitTestSupport.h"
+
 TEST(Message, FindsEveryValueAddedUnderAName)
 {
 	BMessage message(17000);
@@ -58,9 +60,9 @@ TEST_P(MessageDump, ShowsCodeAndEveryField)
 	BMessage message(c.code);
 	for (const auto& field : c.fields)
 		message.AddString(field.first.c_str(), field.second);
-	testing::internal::CaptureStdout();
+	CaptureStandardOutput();
 	message.PrintToStream();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), c.expected);
+	EXPECT_EQ(CapturedStandardOutput(), c.expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MessageDump, testing::Values(

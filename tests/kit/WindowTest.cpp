@@ -57,13 +57,13 @@ TEST(Window, MessagesPassedToTheBaseClassAreHandledQuietly)
 	RunningApp running(new BApplication(kSignature));
 	auto* window = new RecordingWindow("Quiet");
 	window->Show();
-	testing::internal::CaptureStdout();
+	CaptureStandardOutput();
 	BMessage message(4242);
 	message.AddString("field", "value");
 	window->PostMessage(&message);
 	ASSERT_TRUE(window->WaitForMessages(1));
 	window->Lock();  // the message has been handled once the lock is ours
 	window->Unlock();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(CapturedStandardOutput(), "");
 	EXPECT_EQ(window->Codes(), std::vector<uint32>{4242});
 }

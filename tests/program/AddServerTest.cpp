@@ -137,10 +137,10 @@ TEST_F(AddServer, ClosingTheMainWindowEndsTheProgramAndStoresNothing)
 
 TEST_F(AddServer, AServerAddedMessageWithoutANameIsPrintedAndChangesNothing)
 {
-	testing::internal::CaptureStdout();
+	CaptureStandardOutput();
 	window->PostMessage(MSG_SERVER_ADDED);
 	Settle();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), BMessage(MSG_SERVER_ADDED).ToString());
+	EXPECT_EQ(CapturedStandardOutput(), BMessage(MSG_SERVER_ADDED).ToString());
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 	EXPECT_EQ(MarkedLabel(), "whois.iana.org");

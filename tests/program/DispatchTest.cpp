@@ -21,31 +21,31 @@ std::string Dump(uint32 code)
 
 TEST_F(Dispatch, AnUnhandledCodeToTheMainWindowIsPrinted)
 {
-	testing::internal::CaptureStdout();
+	CaptureStandardOutput();
 	window->PostMessage(4711);
 	Settle();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), Dump(4711));
+	EXPECT_EQ(CapturedStandardOutput(), Dump(4711));
 }
 
 TEST_F(Dispatch, AnUnhandledCodeToTheApplicationIsPrinted)
 {
-	testing::internal::CaptureStdout();
+	CaptureStandardOutput();
 	be_app->PostMessage(4712);
 	window->PostMessage(4713);
 	Settle();
-	std::string printed = testing::internal::GetCapturedStdout();
+	std::string printed = CapturedStandardOutput();
 	EXPECT_NE(printed.find(Dump(4712)), std::string::npos);
 	EXPECT_NE(printed.find(Dump(4713)), std::string::npos);
 }
 
 TEST_F(Dispatch, ChoosingAServerChangesOnlyTheMark)
 {
-	testing::internal::CaptureStdout();
+	CaptureStandardOutput();
 	BMessage chosen(MSG_SERVER_CHOSEN);
 	chosen.AddString("whois_server", "whois.iana.org");
 	window->PostMessage(&chosen);
 	Settle();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+	EXPECT_EQ(CapturedStandardOutput(), "");
 	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
 }
 

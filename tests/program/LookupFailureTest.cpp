@@ -5,8 +5,6 @@
 
 #include <Network.h>
 
-#include <arpa/inet.h>
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -46,27 +44,6 @@ void RemoveSettings()
 
 enum class Provoke { Nothing, NoDescriptorsLeft, ServerNeverAccepts };
 
-// A listener on port 43 of `address` whose queue is full: the kernel drops further
-// connection requests, so connecting hangs as it does to a host that is gone.
-void ListenWithoutAccepting(const char* address)
-{
-	int listener = socket(AF_INET, SOCK_STREAM, 0);
-	sockaddr_in where = {};
-	where.sin_family = AF_INET;
-	where.sin_port = htons(43);
-	inet_pton(AF_INET, address, &where.sin_addr);
-	if (bind(listener, reinterpret_cast<sockaddr*>(&where), sizeof where) != 0
-		|| listen(listener, 0) != 0) {
-		std::fprintf(stderr, "cannot listen on %s port 43\n", address);
-		std::_Exit(3);
-	}
-	for (int i = 0; i < 4; i++) {
-		int filler = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
-		connect(filler, reinterpret_cast<sockaddr*>(&where), sizeof where);
-	}
-	std::this_thread::sleep_for(std::chrono::milliseconds(200));
-}
-
 // In the child: a lookup against `server` that fails; reports what the person saw on
 // standard error, then dismisses the alert with Enter.
 [[noreturn]] void FailingLookup(const char* server, Provoke provoke)
@@ -98,8 +75,10 @@ void ListenWithoutAccepting(const char* address)
 		rlimit none = {3, sLimit.rlim_max};
 		setrlimit(RLIMIT_NOFILE, &none);
 	}
-	if (provoke == Provoke::ServerNeverAccepts)
-		ListenWithoutAccepting(server);
+	if (provoke == Provoke::ServerNeverAccepts && ListenWithoutAccepting(server) < 0) {
+		std::fprintf(stderr, "cannot listen on %s port 43\n", server);
+		std::_Exit(3);
+	}
 	query->SetText("example.com");
 	window->PostMessage(MSG_WHOIS);
 	unsigned long alert = x.WaitForWindow("Zembrik Error", 20000);

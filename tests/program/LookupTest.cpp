@@ -17,9 +17,9 @@ protected:
 	// Runs one lookup and returns what went to standard output.
 	std::string LookupEcho(const std::string& text)
 	{
-		testing::internal::CaptureStdout();
+		CaptureStandardOutput();
 		Lookup(text);
-		return testing::internal::GetCapturedStdout();
+		return CapturedStandardOutput();
 	}
 };
 
@@ -60,6 +60,7 @@ struct ReplyCase {
 	const char* name;
 	ReplyScript script;
 	std::string shown;  // in the response view and on standard output
+	std::string status = "";  // at the end
 };
 
 // A failing case prints its name, not its bytes.
@@ -76,7 +77,7 @@ TEST_P(Replies, AreShownAndEchoedExactly)
 	std::string echoed = LookupEcho("example.com");
 	EXPECT_EQ(std::string(response->Text()), GetParam().shown);
 	EXPECT_EQ(echoed, GetParam().shown);
-	EXPECT_EQ(statusTexts.Last(), "");
+	EXPECT_EQ(statusTexts.Last(), GetParam().status);
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 }
 
@@ -108,8 +109,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, Replies, testing::Values(
 		"Bor\xC3\xA5s \xE7\x99\xBB\n"},
 	ReplyCase{"NulEndsItsChunksText", Pieces({std::string("abc\0hidden", 10), "def\n"}), "abcdef\n"},
 	ReplyCase{"CloseAtOnce", ReplyScript::CloseAtOnce(), ""},
+	// A cut-off reply must not look complete.
 	ReplyCase{"ResetMidReply", Pieces({"partial reply\n"}, ReplyScript::Ending::Reset),
-		"partial reply\n"}),
+		"partial reply\n", "Connection failed; the reply may be incomplete\n"}),
 	[](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(LookupFixture, StatusNamesEachStepInOrder)
@@ -133,14 +135,14 @@ TEST_F(LookupFixture, ProgressIsVisibleWhileTheReplyArrives)
 	slow.chunks.push_back({"second part\n", 1500});
 	server->Play(slow);
 	query->SetText("example.com");
-	testing::internal::CaptureStdout();
+	CaptureStandardOutput();
 	window->PostMessage(MSG_WHOIS);
 	// The display shows the status and the first chunk while the lookup still runs.
 	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(status) == "Receiving data..."; }, 1000));
 	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(response) == "first part\n"; }, 1000));
 	EXPECT_TRUE(statusTexts.WaitFor(""));
 	Settle();
-	EXPECT_EQ(testing::internal::GetCapturedStdout(), "first part\nsecond part\n");
+	EXPECT_EQ(CapturedStandardOutput(), "first part\nsecond part\n");
 }
 
 TEST_F(LookupFixture, ASecondLookupEmptiesTheViewFirst)

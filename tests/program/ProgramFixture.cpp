@@ -113,7 +113,8 @@ void ProgramFixture::Lookup(const std::string& text)
 		if (texts.empty())
 			return false;
 		const std::string& last = texts.back();
-		return last.empty() || last == "No server chosen\n" || last == "The server stopped answering\n";
+		return last.empty() || last == "No server chosen\n" || last == "The server stopped answering\n"
+			|| last == "Connection failed; the reply may be incomplete\n";
 	}, 40000)) << "the lookup did not end";
 	Settle();
 }

@@ -1,5 +1,8 @@
 #include "KitTestSupport.h"
 
+#include <KitTestAccess.h>
+#include <gtest/gtest.h>
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +22,18 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs)
 		std::this_thread::sleep_for(std::chrono::milliseconds(5));
 	}
 	return true;
+}
+
+void CaptureStandardOutput()
+{
+	KitTestAccess::FinishStandardOutput();
+	testing::internal::CaptureStdout();
+}
+
+std::string CapturedStandardOutput()
+{
+	KitTestAccess::FinishStandardOutput();
+	return testing::internal::GetCapturedStdout();
 }
 
 RunningApp::RunningApp(BApplication* app) : fApp(app)

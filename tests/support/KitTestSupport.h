@@ -19,6 +19,11 @@
 // Polls until `condition` holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 
+// gtest's capture of standard output around the kit's writer of it: what the writer
+// held before is written outside the capture, what it holds at the end inside.
+void CaptureStandardOutput();
+std::string CapturedStandardOutput();
+
 // Runs Run() of an application on a thread of its own; the destructor asks it to quit,
 // waits for Run to return and destroys the application.
 class RunningApp {

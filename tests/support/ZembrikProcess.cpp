@@ -1,5 +1,6 @@
 #include "ZembrikProcess.h"
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -11,7 +12,8 @@
 
 extern char** environ;
 
-ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environment)
+ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environment,
+	OutputMode output)
 {
 	std::map<std::string, std::string> variables;
 	for (char** entry = environ; *entry != nullptr; entry++) {
@@ -35,17 +37,33 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 	envp.push_back(nullptr);
 
 	int out[2];
-	if (pipe(out) != 0)
+	if (pipe2(out, O_CLOEXEC) != 0)
 		return;
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-	posix_spawn_file_actions_addclose(&actions, out[0]);
+	if (output == OutputMode::Closed) {
+		for (int fd = 0; fd <= 2; fd++)
+			posix_spawn_file_actions_addclose(&actions, fd);
+	} else {
+		posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+	}
+	// The test process may block signals (the kit does, for its own quit signals).
+	posix_spawnattr_t attributes;
+	posix_spawnattr_init(&attributes);
+	sigset_t none;
+	sigemptyset(&none);
+	posix_spawnattr_setsigmask(&attributes, &none);
+	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
 	char* argv[] = {const_cast<char*>(ZEMBRIK_BINARY), nullptr};
-	if (posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, nullptr, argv, envp.data()) != 0)
+	if (posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, &attributes, argv, envp.data()) != 0)
 		fPid = -1;
+	posix_spawnattr_destroy(&attributes);
 	posix_spawn_file_actions_destroy(&actions);
 	close(out[1]);
+	if (output != OutputMode::Collected) {
+		fUnreadPipe = out[0];
+		return;
+	}
 	fReader = std::thread([this, fd = out[0]] {
 		char buffer[65536];
 		ssize_t got;
@@ -65,6 +83,14 @@ ZembrikProcess::~ZembrikProcess()
 	}
 	if (fReader.joinable())
 		fReader.join();
+	if (fUnreadPipe >= 0)
+		close(fUnreadPipe);
+}
+
+void ZembrikProcess::Signal(int signal)
+{
+	if (fPid > 0 && fStatus < 0)
+		kill(fPid, signal);
 }
 
 int ZembrikProcess::Wait(int timeoutMs)

@@ -10,14 +10,20 @@
 
 class ZembrikProcess {
 public:
+	// What the program's standard output is: a pipe the test reads, a pipe the test
+	// holds open but never reads, or closed (with standard input and error).
+	enum class OutputMode { Collected, NeverRead, Closed };
+
 	// Starts the program with the test's environment, changed by `environment`
-	// (an empty value removes the variable).
-	explicit ZembrikProcess(const std::map<std::string, std::string>& environment = {});
+	// (an empty value removes the variable), and no signal blocked.
+	explicit ZembrikProcess(const std::map<std::string, std::string>& environment = {},
+		OutputMode output = OutputMode::Collected);
 	~ZembrikProcess();
 	ZembrikProcess(const ZembrikProcess&) = delete;
 	ZembrikProcess& operator=(const ZembrikProcess&) = delete;
 
 	pid_t Pid() const { return fPid; }
+	void Signal(int signal);
 	// The exit status, or -1 if it is still running after the timeout.
 	int Wait(int timeoutMs);
 	std::string Output();
@@ -29,4 +35,5 @@ private:
 	std::thread fReader;
 	std::mutex fMutex;
 	std::string fOutput;
+	int fUnreadPipe = -1;
 };

@@ -1,7 +1,8 @@
 // BAlert: a small modal window with a text and one button. Go() blocks the calling
-// thread until the button is pressed (Enter presses it; closing the alert counts as
-// pressing it), then disposes of the alert and returns 0. Any thread may call Go():
-// alerts of several threads can be up at once.
+// thread until the button is pressed (Enter and Escape press it; closing the alert,
+// Ctrl+W included, counts as pressing it, and so does a quit request to the looper whose
+// thread waits in Go), then disposes of the alert and returns 0. Any thread may call
+// Go(): alerts of several threads can be up at once.
 #pragma once
 
 #include <string>

@@ -1,8 +1,12 @@
 // BTextControl: a label and a one-line text field. It keeps its frame's left, top and
-// width and takes the height its font needs. The text's length is not limited.
+// width and takes the height its font needs. The text's length is not limited; line
+// breaks the person pastes or types become spaces. The control keeps the text itself,
+// under a mutex of its own, so that Text() never waits for the display. Its message is
+// sent when the person leaves the field after changing it.
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "View.h"
@@ -26,12 +30,14 @@ public:
 	BMessage* Message() const { return fMessage; }
 
 private:
-	static void Modified(Fl_Widget*, void* data);
+	static void Changed(Fl_Widget* widget, void* data);
 
 	std::string fLabel;
 	BMessage* fMessage;
 	float fDivider = 0;
-	mutable std::string fText;
+	mutable std::mutex fTextMutex;
+	std::string fText;  // the field's text, kept by the kit; guarded by fTextMutex
+	mutable std::string fReturnedText;
 	std::unique_ptr<LabelledRow> fRow;
 	Fl_Input* fInput = nullptr;
 };

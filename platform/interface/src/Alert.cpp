@@ -10,8 +10,9 @@
 #include <mutex>
 
 #include "ButtonWidget.h"
-#include "KitTestAccess.h"
 #include "Display.h"
+#include "Interrupter.h"
+#include "KitTestAccess.h"
 #include "Look.h"
 
 namespace {
@@ -139,6 +140,9 @@ int32 BAlert::Go()
 		sShown.push_back(shown);
 	}
 	Answer answer;
+	// A quit request to the looper whose thread waits here closes the alert as if its
+	// button were pressed.
+	Interrupter::CancelScope cancel([&answer] { Give(&answer, 0); });
 	Fl_Double_Window* window = nullptr;
 	DisplayLoop::Call([&] { window = MakeAlertWindow(fTitle, fText, fButton, fType, &answer); });
 	if (DisplayLoop::IsDisplayThread()) {

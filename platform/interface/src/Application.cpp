@@ -3,18 +3,25 @@
 #include <malloc.h>
 
 #include <csignal>
-#include <cstdio>
 
 #include "Window.h"
 #include "BusBridge.h"
 #include "Display.h"
+#include "QuitSignals.h"
+#include "StandardOutputControl.h"
 #include "ThreadReaper.h"
+#include "WindowKeys.h"
 
 BApplication* be_app = nullptr;
 
 BApplication::BApplication(const char* signature)
 	: BLooper("application"), fSignature(signature != nullptr ? signature : "")
 {
+	// Before the kit starts any thread, so that every thread inherits the mask.
+	QuitSignals::Block();
+	// Until Run, the constructing thread is the application's: a quit request from
+	// elsewhere interrupts it (an alert shown while the main window is made).
+	AdoptCallingThread();
 	// A peer that went away must not end the process through SIGPIPE.
 	std::signal(SIGPIPE, SIG_IGN);
 	// Large blocks (a long reply and its copies) go back to the system when freed,
@@ -22,6 +29,8 @@ BApplication::BApplication(const char* signature)
 	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	be_app = this;
 	DisplayLoop::Start();
+	DisplayLoop::Call([] { WindowKeys::Install(); });
+	QuitSignals::Listen(this);
 	BusTargets targets;
 	targets.postToApplication = [this](const BMessage& message) { return PostMessage(&message); };
 	targets.postToWindow = [this](int32 index, const BMessage& message) {
@@ -34,9 +43,10 @@ BApplication::~BApplication()
 {
 	fBus.reset();
 	EndAllWindows();
+	StandardOutput::Finish();
 	ThreadReaper::JoinAll();
+	QuitSignals::Stop();
 	DisplayLoop::Stop();
-	std::fflush(stdout);
 	if (be_app == this)
 		be_app = nullptr;
 }

@@ -4,27 +4,77 @@
 #include <FL/Fl_Input.H>
 
 #include <climits>
+#include <cstring>
+#include <functional>
 
 #include "Display.h"
 #include "LabelledRow.h"
 #include "Look.h"
 
+namespace {
+
+// A field of one line that says when the person leaves it after changing it.
+class OneLineInput : public Fl_Input {
+public:
+	using Fl_Input::Fl_Input;
+
+	int handle(int event) override
+	{
+		int handled = Fl_Input::handle(event);
+		if (event == FL_UNFOCUS && edited) {
+			edited = false;
+			left();
+		}
+		return handled;
+	}
+
+	bool edited = false;
+	std::function<void()> left;
+};
+
+// Line breaks that reached the field (pasted, dropped, typed as Ctrl+J or Ctrl+M)
+// become spaces, CR LF one space; the cursor and the selection stay where they were.
+void KeepOnOneLine(Fl_Input* input)
+{
+	const char* text = input->value();
+	int size = input->size();
+	if (std::memchr(text, '\n', size_t(size)) == nullptr && std::memchr(text, '\r', size_t(size)) == nullptr)
+		return;
+	std::string line;
+	int position = input->position(), mark = input->mark();
+	int newPosition = position, newMark = mark;
+	for (int i = 0; i < size; i++) {
+		if (text[i] == '\r' && i + 1 < size && text[i + 1] == '\n') {
+			newPosition -= i < position ? 1 : 0;
+			newMark -= i < mark ? 1 : 0;
+			continue;  // the LF becomes the space
+		}
+		line += text[i] == '\r' || text[i] == '\n' ? ' ' : text[i];
+	}
+	input->value(line.data(), int(line.size()));
+	input->position(newPosition, newMark);
+}
+
+}  // namespace
+
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
 		BMessage* message, uint32 resizingMode, uint32 flags)
 	: BView(frame, name, resizingMode, flags), fLabel(label != nullptr ? label : ""),
-	  fMessage(message)
+	  fMessage(message), fText(text != nullptr ? text : "")
 {
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
 	int x = int(frame.left), y = int(frame.top), width = frame.PixelWidth();
 	int height = Look::ControlHeight();
 	fRow = std::make_unique<LabelledRow>(x, y, width, height, fLabel.c_str());
-	fInput = new Fl_Input(x, y, width, height);
-	fInput->textsize(Look::kFontSize);
-	fInput->maximum_size(INT_MAX / 2);
-	fInput->value(text != nullptr ? text : "");
-	fInput->callback(Modified, this);
-	fInput->when(FL_WHEN_RELEASE);
+	auto* input = new OneLineInput(x, y, width, height);
+	input->textsize(Look::kFontSize);
+	input->maximum_size(INT_MAX / 2);
+	input->value(fText.c_str());
+	input->callback(Changed, this);
+	input->when(FL_WHEN_CHANGED);
+	input->left = [this] { SendToWindow(fMessage); };
+	fInput = input;
 	SetWidget(fRow->End());
 	if ((flags & B_NAVIGABLE) == 0)
 		fInput->clear_visible_focus();
@@ -37,15 +87,19 @@ BTextControl::~BTextControl()
 
 const char* BTextControl::Text() const
 {
-	DisplayLock lock;
-	fText.assign(fInput->value(), size_t(fInput->size()));
-	return fText.c_str();
+	std::lock_guard<std::mutex> guard(fTextMutex);
+	fReturnedText = fText;
+	return fReturnedText.c_str();
 }
 
 void BTextControl::SetText(const char* text)
 {
-	DisplayLock lock;
-	fInput->value(text != nullptr ? text : "");
+	{
+		DisplayLock lock;
+		fInput->value(text != nullptr ? text : "");
+		std::lock_guard<std::mutex> guard(fTextMutex);
+		fText = fInput->value();
+	}
 	DisplayLoop::Wake();
 }
 
@@ -56,9 +110,13 @@ void BTextControl::SetDivider(float divider)
 	DisplayLoop::Wake();
 }
 
-// Sent when the person leaves the field after changing it.
-void BTextControl::Modified(Fl_Widget*, void* data)
+// On the display thread, after every change the person makes.
+void BTextControl::Changed(Fl_Widget* widget, void* data)
 {
+	auto* input = static_cast<OneLineInput*>(widget);
 	auto* control = static_cast<BTextControl*>(data);
-	control->SendToWindow(control->fMessage);
+	input->edited = true;
+	KeepOnOneLine(input);
+	std::lock_guard<std::mutex> guard(control->fTextMutex);
+	control->fText.assign(input->value(), size_t(input->size()));
 }

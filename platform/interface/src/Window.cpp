@@ -5,11 +5,10 @@
 #include "Application.h"
 #include "View.h"
 #include "Display.h"
+#include "QuitProtocol.h"
+#include "WindowKeys.h"
 
 namespace {
-
-// Kit-private codes of the application's quit protocol.
-constexpr uint32 kAskToQuit = 0x5F514153;  // '_QAS'
 
 void CloseButtonPressed(Fl_Widget*, void* data)
 {
@@ -17,7 +16,59 @@ void CloseButtonPressed(Fl_Widget*, void* data)
 	static_cast<BWindow*>(data)->PostMessage(B_QUIT_REQUESTED);
 }
 
+enum class WindowKey { None, Close, Quit, Escape };
+
+WindowKey KeyPressed()
+{
+	int modifiers = Fl::event_state() & (FL_CTRL | FL_ALT | FL_META);
+	if (Fl::event_key() == FL_Escape && modifiers == 0)
+		return WindowKey::Escape;
+	if (modifiers != FL_CTRL)
+		return WindowKey::None;
+	if (Fl::event_key() == 'w')
+		return WindowKey::Close;
+	if (Fl::event_key() == 'q')
+		return WindowKey::Quit;
+	return WindowKey::None;
+}
+
+bool IsApplicationsFirstWindow(Fl_Window* window)
+{
+	if (window->callback() != CloseButtonPressed || be_app == nullptr)
+		return false;
+	return be_app->WindowAt(0) == static_cast<BWindow*>(window->user_data());
+}
+
+// Closing is the window's callback: a kit window's asks it, an alert's presses its button.
+int DispatchWithWindowKeys(int event, Fl_Window* window)
+{
+	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr
+		|| window->menu_window() || window->override())
+		return Fl::handle_(event, window);
+	switch (KeyPressed()) {
+		case WindowKey::None:
+			return Fl::handle_(event, window);
+		case WindowKey::Escape:
+			if (!IsApplicationsFirstWindow(window))
+				window->do_callback();
+			return 1;
+		case WindowKey::Close:
+			window->do_callback();
+			return 1;
+		case WindowKey::Quit:
+			if (be_app != nullptr)
+				be_app->PostMessage(B_QUIT_REQUESTED);
+			return 1;
+	}
+	return 0;
+}
+
 }  // namespace
+
+void WindowKeys::Install()
+{
+	Fl::event_dispatch(DispatchWithWindowKeys);
+}
 
 // The display has one workspace, so the workspace asked for is always the current one.
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)

@@ -11,7 +11,13 @@
 //   handled is finished.
 // - B_QUIT_REQUESTED asks QuitRequested(); when it answers true the loop ends, the
 //   looper's thread calls LoopEnded() and the looper disposes of itself.
+// - A quit request posted from another thread is handled before anything queued, and
+//   while the thread is still busy with a message it is interrupted (Interrupter): its
+//   blocking system calls fail with EINTR and an alert it shows closes as if its button
+//   were pressed, until that message is done. Quit() from another thread does the same.
 #pragma once
+
+#include <pthread.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -19,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 #include "AppDefs.h"
 #include "Message.h"
@@ -46,6 +53,10 @@ public:
 	void Unlock();
 	bool IsLocked() const;  // by the calling thread
 
+	// On the looper's thread: true once the message being handled is interrupted by a
+	// quit request, so that long work can end early.
+	bool QuitRequestPending() const { return fInterrupting.load(std::memory_order_relaxed); }
+
 	// Starts the looper's thread (once).
 	virtual void Run();
 
@@ -61,6 +72,9 @@ protected:
 	virtual void DispatchMessage(BMessage* message);
 	// Ends the loop without asking, from any thread.
 	void RequestLoopEnd();
+	// The calling thread handles this looper's messages from now on (the application's
+	// thread, before Run).
+	void AdoptCallingThread();
 
 private:
 	friend class BMessenger;
@@ -68,8 +82,17 @@ private:
 
 	void ThreadMain();
 	std::unique_ptr<BMessage> NextMessage();
+	// Registry mutex held: a quit request from another thread goes ahead of the queue,
+	// anything else to Enqueue.
+	status_t Deliver(std::unique_ptr<BMessage> copy);
 	// Registry mutex held: queues the copy and wakes the looper's thread.
 	status_t Enqueue(std::unique_ptr<BMessage> copy);
+	status_t QueueQuitRequest(uint32 what);
+	bool IsLooperThread();
+	// Queue mutex held.
+	void InterruptIfBusy();
+	void StopInterrupting();
+	void MessageDone();
 	bool IsIdle();  // nothing queued and nothing being handled
 
 	const uint64 fId;
@@ -84,4 +107,10 @@ private:
 	int fInFlight = 0;  // taken from the queue, not yet handled
 	std::atomic<bool> fQuitting{false};
 	bool fThreadStarted = false;
+	// Guarded by the queue mutex.
+	std::vector<uint32> fQuitRequests;  // from other threads, each code once
+	bool fHasThread = false;
+	pthread_t fThread{};
+	bool fWaiting = false;  // in NextMessage, nothing to handle
+	std::atomic<bool> fInterrupting{false};
 };

@@ -1,10 +1,13 @@
 #include "Looper.h"
 
+#include <algorithm>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "Interrupter.h"
 #include "KitTestAccess.h"
 #include "Messenger.h"
+#include "QuitProtocol.h"
 #include "ThreadReaper.h"
 
 namespace {
@@ -61,6 +64,13 @@ status_t BLooper::PostMessage(const BMessage* message)
 	std::lock_guard<std::mutex> live(Live().mutex);
 	if (Live().byAddress.count(this) == 0)
 		return B_BAD_VALUE;
+	return Deliver(std::move(copy));
+}
+
+status_t BLooper::Deliver(std::unique_ptr<BMessage> copy)
+{
+	if (IsQuitRequest(copy->what) && !IsLooperThread())
+		return QueueQuitRequest(copy->what);
 	return Enqueue(std::move(copy));
 }
 
@@ -73,6 +83,48 @@ status_t BLooper::Enqueue(std::unique_ptr<BMessage> copy)
 	// Signalled under the locks: the looper can't be destroyed while we hold them.
 	fQueueChanged.notify_one();
 	return B_OK;
+}
+
+status_t BLooper::QueueQuitRequest(uint32 what)
+{
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	if (fQuitting)
+		return B_ERROR;
+	if (std::find(fQuitRequests.begin(), fQuitRequests.end(), what) == fQuitRequests.end())
+		fQuitRequests.push_back(what);
+	InterruptIfBusy();
+	fQueueChanged.notify_one();
+	return B_OK;
+}
+
+bool BLooper::IsLooperThread()
+{
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	return fHasThread && pthread_equal(fThread, pthread_self());
+}
+
+void BLooper::InterruptIfBusy()
+{
+	if (!fHasThread || fWaiting || fInterrupting || pthread_equal(fThread, pthread_self()))
+		return;
+	fInterrupting = true;
+	Interrupter::Begin(fThread);
+}
+
+void BLooper::StopInterrupting()
+{
+	if (!fInterrupting)
+		return;
+	fInterrupting = false;
+	Interrupter::End(fThread);
+}
+
+void BLooper::AdoptCallingThread()
+{
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	StopInterrupting();
+	fThread = pthread_self();
+	fHasThread = true;
 }
 
 BMessenger::BMessenger(const BLooper* looper) : fId(looper != nullptr ? looper->fId : 0)
@@ -100,7 +152,7 @@ status_t BMessenger::SendMessage(const BMessage* message) const
 	auto found = Live().byId.find(fId);
 	if (found == Live().byId.end())
 		return B_BAD_VALUE;
-	return found->second->Enqueue(std::move(copy));
+	return found->second->Deliver(std::move(copy));
 }
 
 void BLooper::MessageReceived(BMessage*)
@@ -122,6 +174,7 @@ void BLooper::RequestLoopEnd()
 {
 	std::lock_guard<std::mutex> guard(fQueueMutex);
 	fQuitting = true;
+	InterruptIfBusy();
 	fQueueChanged.notify_all();
 }
 
@@ -160,13 +213,29 @@ void BLooper::Run()
 std::unique_ptr<BMessage> BLooper::NextMessage()
 {
 	std::unique_lock<std::mutex> guard(fQueueMutex);
-	fQueueChanged.wait(guard, [this] { return fQuitting || !fQueue.empty(); });
+	fWaiting = true;
+	fQueueChanged.wait(guard,
+		[this] { return fQuitting || !fQuitRequests.empty() || !fQueue.empty(); });
+	fWaiting = false;
 	if (fQuitting)
 		return nullptr;
-	std::unique_ptr<BMessage> message = std::move(fQueue.front());
-	fQueue.pop_front();
+	std::unique_ptr<BMessage> message;
+	if (!fQuitRequests.empty()) {
+		message = std::make_unique<BMessage>(fQuitRequests.front());
+		fQuitRequests.erase(fQuitRequests.begin());
+	} else {
+		message = std::move(fQueue.front());
+		fQueue.pop_front();
+	}
 	fInFlight++;
 	return message;
+}
+
+void BLooper::MessageDone()
+{
+	std::lock_guard<std::mutex> guard(fQueueMutex);
+	StopInterrupting();
+	fInFlight--;
 }
 
 bool KitTestAccess::IsIdle(BLooper* looper)
@@ -177,20 +246,24 @@ bool KitTestAccess::IsIdle(BLooper* looper)
 bool BLooper::IsIdle()
 {
 	std::lock_guard<std::mutex> guard(fQueueMutex);
-	return fQueue.empty() && fInFlight == 0;
+	return fQueue.empty() && fQuitRequests.empty() && fInFlight == 0;
 }
 
+// What is still queued when the loop ends is dropped unhandled.
 void BLooper::RunLoop()
 {
+	AdoptCallingThread();
 	while (std::unique_ptr<BMessage> message = NextMessage()) {
 		Lock();
 		DispatchMessage(message.get());
 		Unlock();
-		std::lock_guard<std::mutex> guard(fQueueMutex);
-		fInFlight--;
+		MessageDone();
 	}
 	std::lock_guard<std::mutex> guard(fQueueMutex);
+	StopInterrupting();
+	fHasThread = false;
 	fQueue.clear();
+	fQuitRequests.clear();
 }
 
 void BLooper::DispatchMessage(BMessage* message)

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "StandardOutput.h"
+
 status_t BMessage::AddString(const char* name, const char* text)
 {
 	if (name == nullptr || text == nullptr)
@@ -126,6 +128,5 @@ std::string BMessage::ToString() const
 void BMessage::PrintToStream() const
 {
 	std::string text = ToString();
-	std::fwrite(text.data(), 1, text.size(), stdout);
-	std::fflush(stdout);
+	StandardOutput::Write(text.data(), text.size());
 }

@@ -1,0 +1,18 @@
+// Standard output, written by a thread of the kit's own, so that no looper's thread
+// ever waits for whoever reads it.
+//
+// Write appends to the kit's buffer under a short mutex of its own and returns; the
+// writer thread wakes when the buffer was empty and writes whatever has gathered, in
+// order, at most every few milliseconds. The buffer has no bound: nothing written is
+// dropped unless the reader has gone. When the application ends, and when the process
+// ends through exit or quick_exit, what is buffered is written as long as the reader
+// keeps taking it; half a second without progress ends the wait.
+#pragma once
+
+#include <cstddef>
+
+namespace StandardOutput {
+
+void Write(const char* bytes, size_t length);
+
+}  // namespace StandardOutput

@@ -1,0 +1,217 @@
+#include "StandardOutput.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
+
+#include "Interrupter.h"
+#include "KitTestAccess.h"
+#include "StandardOutputControl.h"
+
+namespace {
+
+// Descriptors 0 to 2 that are closed when the process starts are opened on /dev/null
+// before anything else can open a descriptor; otherwise the next one opened (the
+// display's connection, the bus bridge's) would be taken for standard output.
+__attribute__((constructor(101))) void OpenClosedStandardDescriptors()
+{
+	for (int fd = 0; fd <= 2; fd++) {
+		if (fcntl(fd, F_GETFD) == -1 && errno == EBADF)
+			open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);  // the lowest free: fd
+	}
+}
+
+constexpr auto kGatherTime = std::chrono::milliseconds(5);
+constexpr auto kPatience = std::chrono::milliseconds(500);
+constexpr size_t kLargestWrite = 64 * 1024;
+constexpr size_t kKeptCapacity = 1024 * 1024;
+
+struct Writer {
+	std::mutex mutex;
+	std::condition_variable wake;      // the writer thread waits here
+	std::condition_variable progress;  // Finish waits here
+	std::string pending;
+	uint64_t appended = 0;
+	bool awake = false;  // writing or gathering: appending need not wake it
+	bool stopping = false;
+	bool ended = false;       // the writer thread has left its loop
+	bool readerGone = false;  // standard output is a pipe nobody holds: drop everything
+	std::thread thread;
+
+	std::atomic<uint64_t> done{0};  // bytes written or dropped
+	std::atomic<bool> giveUp{false};
+};
+
+Writer& TheWriter()
+{
+	static Writer* writer = new Writer;  // outlives static destructors
+	return *writer;
+}
+
+void WaitUntilWritable()
+{
+	pollfd out = {STDOUT_FILENO, POLLOUT, 0};
+	poll(&out, 1, 100);
+}
+
+// False when the bytes could not all be written; what is left counts as done.
+bool WriteAll(Writer& w, const std::string& bytes)
+{
+	size_t at = 0;
+	while (at < bytes.size() && !w.giveUp) {
+		ssize_t n = write(STDOUT_FILENO, bytes.data() + at, std::min(bytes.size() - at, kLargestWrite));
+		if (n > 0) {
+			at += size_t(n);
+			w.done += uint64_t(n);
+		} else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+			WaitUntilWritable();  // a descriptor someone else made non-blocking
+		} else if (!(n < 0 && errno == EINTR)) {
+			break;
+		}
+	}
+	w.done += bytes.size() - at;
+	return at == bytes.size();
+}
+
+void WriterThread()
+{
+	Writer& w = TheWriter();
+	std::string batch;
+	std::unique_lock<std::mutex> guard(w.mutex);
+	for (;;) {
+		if (w.pending.empty()) {
+			w.awake = false;
+			if (w.stopping)
+				break;
+			w.wake.wait(guard, [&] { return w.awake || w.stopping; });
+			continue;
+		}
+		batch.swap(w.pending);
+		guard.unlock();
+		bool whole = WriteAll(w, batch);
+		bool broken = !whole && errno == EPIPE;
+		batch.clear();
+		if (batch.capacity() > kKeptCapacity)
+			std::string().swap(batch);
+		guard.lock();
+		if (broken)
+			w.readerGone = true;
+		if (w.giveUp || w.readerGone) {
+			w.done += w.pending.size();
+			w.pending.clear();
+		}
+		w.progress.notify_all();
+		// Appends gather for a moment, so that a burst of small ones costs few writes.
+		w.wake.wait_for(guard, kGatherTime, [&] { return w.stopping; });
+	}
+	w.ended = true;
+	w.progress.notify_all();
+}
+
+void FinishAtExit()
+{
+	StandardOutput::Finish();
+}
+
+// Writer mutex held.
+bool StartWriter(Writer& w)
+{
+	try {
+		w.thread = std::thread(WriterThread);
+	} catch (const std::system_error&) {
+		return false;
+	}
+	static std::once_flag once;
+	std::call_once(once, [] {
+		std::atexit(FinishAtExit);
+		std::at_quick_exit(FinishAtExit);
+	});
+	return true;
+}
+
+// Writer mutex held. Waits until `finished` while bytes keep going out; false after
+// kPatience without any.
+bool WaitWhileWriting(Writer& w, std::unique_lock<std::mutex>& guard,
+	const std::function<bool()>& finished)
+{
+	uint64_t seen = w.done;
+	auto deadline = std::chrono::steady_clock::now() + kPatience;
+	while (!finished()) {
+		w.progress.wait_for(guard, std::chrono::milliseconds(20));
+		if (w.done != seen) {
+			seen = w.done;
+			deadline = std::chrono::steady_clock::now() + kPatience;
+		} else if (std::chrono::steady_clock::now() >= deadline) {
+			return false;
+		}
+	}
+	return true;
+}
+
+}  // namespace
+
+void StandardOutput::Write(const char* bytes, size_t length)
+{
+	if (bytes == nullptr || length == 0)
+		return;
+	Writer& w = TheWriter();
+	std::unique_lock<std::mutex> guard(w.mutex);
+	if (w.readerGone)
+		return;
+	w.pending.append(bytes, length);
+	w.appended += length;
+	if (!w.thread.joinable() && !StartWriter(w)) {
+		// No thread to be had: write here.
+		std::string batch;
+		batch.swap(w.pending);
+		guard.unlock();
+		WriteAll(w, batch);
+		return;
+	}
+	bool wake = !w.awake;
+	w.awake = true;
+	guard.unlock();
+	if (wake)
+		w.wake.notify_one();
+}
+
+void StandardOutput::Finish()
+{
+	Writer& w = TheWriter();
+	std::unique_lock<std::mutex> guard(w.mutex);
+	if (!w.thread.joinable())
+		return;
+	w.stopping = true;
+	w.wake.notify_all();
+	if (!WaitWhileWriting(w, guard, [&] { return w.ended; })) {
+		// The reader takes nothing: interrupt the write it blocks in.
+		w.giveUp = true;
+		pthread_t writer = w.thread.native_handle();
+		Interrupter::Begin(writer);
+		w.progress.wait(guard, [&] { return w.ended; });
+		Interrupter::End(writer);
+	}
+	std::thread thread = std::move(w.thread);
+	w.stopping = w.ended = false;
+	w.giveUp = false;
+	guard.unlock();
+	thread.join();
+}
+
+void KitTestAccess::FinishStandardOutput()
+{
+	StandardOutput::Finish();
+}
