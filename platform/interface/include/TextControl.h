@@ -26,6 +26,7 @@ public:
 	BMessage* Message() const { return fMessage; }
 
 private:
+	friend class AccessibleKit;
 	static void Modified(Fl_Widget*, void* data);
 
 	std::string fLabel;

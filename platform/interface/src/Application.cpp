@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "Window.h"
+#include "Accessibility.h"
 #include "BusBridge.h"
 #include "Display.h"
 #include "ThreadReaper.h"
@@ -22,6 +23,7 @@ BApplication::BApplication(const char* signature)
 	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	be_app = this;
 	DisplayLoop::Start();
+	Accessibility::Start(fSignature.c_str());
 	BusTargets targets;
 	targets.postToApplication = [this](const BMessage& message) { return PostMessage(&message); };
 	targets.postToWindow = [this](int32 index, const BMessage& message) {
@@ -32,6 +34,7 @@ BApplication::BApplication(const char* signature)
 
 BApplication::~BApplication()
 {
+	Accessibility::Stop();
 	fBus.reset();
 	EndAllWindows();
 	ThreadReaper::JoinAll();

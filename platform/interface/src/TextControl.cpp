@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "Accessibility.h"
 #include "Display.h"
 #include "LabelledRow.h"
 #include "Look.h"
@@ -46,6 +47,7 @@ void BTextControl::SetText(const char* text)
 {
 	DisplayLock lock;
 	fInput->value(text != nullptr ? text : "");
+	Accessibility::EntryChanged(this);
 	DisplayLoop::Wake();
 }
 
