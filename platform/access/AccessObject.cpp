@@ -480,8 +480,15 @@ bool Edit(AtkEditableText* editable, gint start, gint end, const std::string& re
 	size_t count = node->text->CharCount();
 	size_t from = std::min(size_t(std::max(start, 0)), count);
 	size_t to = end < 0 ? count : std::min(std::max(size_t(end), from), count);
-	return Tree().Source().EditEntry(node->key, int(node->text->ByteOfChar(from)),
-		int(node->text->ByteOfChar(to)), replacement);
+	if (!Tree().Source().EditEntry(node->key, int(node->text->ByteOfChar(from)),
+			int(node->text->ByteOfChar(to)), replacement))
+		return false;
+	// The field tells of its own changes only while it has the focus.
+	std::string text;
+	AccessCaret caret;
+	if (Tree().Source().ReadEntry(node->key, &text, &caret))
+		Tree().EntryChanged(node->key, text, caret.caret);
+	return true;
 }
 
 void SetContents(AtkEditableText* editable, const gchar* text)

@@ -17,8 +17,10 @@
 
 namespace {
 
-// Set once the module runs; the sink is never freed (the module stays loaded).
+// Set once the module runs. The sink is never freed (the module stays loaded, and a hook
+// that read it just before Stop may still call it); sRetired keeps it after Stop.
 std::atomic<AccessSink*> sSink{nullptr};
+AccessSink* sRetired = nullptr;
 std::unique_ptr<AccessibilityWatch> sWatch;
 
 AccessSink* Sink()
@@ -68,6 +70,7 @@ void Accessibility::Stop()
 	AccessSink* sink = sSink.exchange(nullptr);
 	if (sink == nullptr)
 		return;
+	sRetired = sink;
 	DisplayLoop::Call([] { AccessibleKit::Instance().StopWatchingFocus(); });
 	sink->Stop();
 }
