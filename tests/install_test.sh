@@ -5,7 +5,7 @@ build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
-for file in bin/zembrik share/applications/zembrik.desktop \
+for file in bin/zembrik lib/zembrik/libzembrik-access.so share/applications/zembrik.desktop \
     share/icons/hicolor/scalable/apps/zembrik.svg; do
   [ -e "$prefix/$file" ] || { echo "missing after install: $file"; exit 1; }
 done

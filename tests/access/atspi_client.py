@@ -13,11 +13,15 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
+
+# get_action_name is deprecated for get_name, which this libatspi lacks.
+warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 BUILD = REPLIES = None
 STEPS = ["Resolving host name...\n", "Resolving host name...\nOpening socket\n",
@@ -132,7 +136,8 @@ class Session:
               "object:text-caret-moved", "window:create", "window:destroy",
               "window:activate", "window:deactivate"]
 
-    def __init__(self, servers=("127.0.0.1",), reply=None, server_options=(), accessible=True):
+    def __init__(self, servers=("127.0.0.1",), reply=None, server_options=(), accessible=True,
+                 program=None):
         self.settings = tempfile.TemporaryDirectory()
         folder = os.path.join(self.settings.name, "Zembrik")
         os.makedirs(folder)
@@ -154,7 +159,7 @@ class Session:
         set_accessibility(accessible)
         environment = dict(os.environ, XDG_CONFIG_HOME=self.settings.name)
         self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([os.path.join(BUILD, "app", "zembrik")],
+        self.process = subprocess.Popen([program or os.path.join(BUILD, "app", "zembrik")],
                                         env=environment, stdout=subprocess.DEVNULL,
                                         stderr=self.errors)
         self.app = None
@@ -250,7 +255,7 @@ class TreeTest(SessionTest):
 
         ok = session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", window)
         self.assertEqual(ok.get_accessible_id(), "ctlOK")
-        self.assertEqual(Atspi.Action.get_name(ok, 0), "click")
+        self.assertEqual(Atspi.Action.get_action_name(ok, 0), "click")
         self.assertIn(Atspi.StateType.IS_DEFAULT, states(ok))
 
         servers = session.wait_for(Atspi.Role.COMBO_BOX, "Server:", window)
@@ -265,7 +270,7 @@ class TreeTest(SessionTest):
         self.assertIn(Atspi.StateType.SELECTED, states(items[2]))
         self.assertIn(Atspi.StateType.CHECKED, states(items[2]))
         self.assertNotIn(Atspi.StateType.SELECTED, states(items[0]))
-        self.assertEqual(Atspi.Action.get_name(items[2], 0), "click")
+        self.assertEqual(Atspi.Action.get_action_name(items[2], 0), "click")
         self.assertEqual(Atspi.Selection.get_n_selected_children(servers), 1)
 
         response = session.wait_for(Atspi.Role.TEXT, None, window)
@@ -299,6 +304,18 @@ class TreeTest(SessionTest):
         session.wait_for_app()
         session.main_window()
         self.assertIn("atk-bridge", session.mapped_libraries())
+
+
+    def test_installed_program_finds_its_module(self):
+        prefix = tempfile.TemporaryDirectory()
+        self.addCleanup(prefix.cleanup)
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix.name], check=True,
+                       stdout=subprocess.DEVNULL)
+        session = self.start(program=os.path.join(prefix.name, "bin", "zembrik"))
+        session.wait_for_app()
+        session.main_window()
+        module = os.path.join(prefix.name, "lib", "zembrik", "libzembrik-access.so")
+        self.assertIn(module, session.mapped_libraries())
 
 
 class LookupTest(SessionTest):
