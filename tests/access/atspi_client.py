@@ -13,15 +13,11 @@ import sys
 import tempfile
 import time
 import unittest
-import warnings
 
 import gi
 
 gi.require_version("Atspi", "2.0")
 from gi.repository import Atspi, GLib  # noqa: E402
-
-# get_action_name is deprecated for get_name, which this libatspi lacks.
-warnings.filterwarnings("ignore", category=DeprecationWarning)
 
 BUILD = REPLIES = None
 STEPS = ["Resolving host name...\n", "Resolving host name...\nOpening socket\n",
@@ -84,7 +80,8 @@ def fresh(accessible):
 
 def children(accessible):
     fresh(accessible)
-    return [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+    found = [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+    return [child for child in found if child is not None]  # None: gone meanwhile
 
 
 def find_all(root, role, name=None):
@@ -491,7 +488,9 @@ def main():
     parser.add_argument("--replies", required=True)
     options, rest = parser.parse_known_args()
     BUILD, REPLIES = options.build, options.replies
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    # "ignore": PyGObject calls libatspi's get_action_name deprecated, with no successor here.
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2,
+                           warnings="ignore").result
     if result.wasSuccessful() and len(result.skipped) == result.testsRun:
         sys.exit(77)
     sys.exit(0 if result.wasSuccessful() else 1)
