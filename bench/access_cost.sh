@@ -45,14 +45,18 @@ median() {  # the first figure of a row's Zembrik column, in ms
 accessibility false
 off=$(one_mib_row)
 /usr/bin/python3 "$top/bench/access_listener.py" > "$XDG_RUNTIME_DIR/listener" &
-pids+=($!)
+listener=$!
+pids+=($listener)
 until grep -q listening "$XDG_RUNTIME_DIR/listener" 2> /dev/null; do sleep 0.05; done
 accessibility true
 on=$(one_mib_row)
+kill "$listener"
+wait "$listener" || true
 
 echo "| accessibility | lookup 1 MiB, Zembrik median (min–max), bare client median (min–max) |"
 echo "|---|---|"
 echo "| off | $(echo "$off" | cut -d'|' -f3,4) |"
 echo "| on, a client listening | $(echo "$on" | cut -d'|' -f3,4) |"
+echo "The listening client $(grep heard "$XDG_RUNTIME_DIR/listener") while accessibility was on."
 awk -v on="$(median "$on")" -v off="$(median "$off")" \
   'BEGIN { r = on / off; printf "ratio on/off: %.2f (target ≤ 1.10: %s)\n", r, r <= 1.10 ? "yes" : "NO" }'

@@ -370,6 +370,8 @@ void AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
 // Takes over the view's bytes from the last stable one on, as the view shows them.
 bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change)
 {
+	// Set anew: told as all of it gone and all of it new, even when it is the same.
+	bool anew = unchangedPrefix == 0 && node->inputStable > 0;
 	if (unchangedPrefix < node->inputStable)
 		node->inputStable = node->shownStable = 0;
 	size_t base = node->shownStable;
@@ -392,6 +394,6 @@ bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, TextChange* ch
 		from += presented.stableBytes;
 		shownStable += presented.stableLength;
 	}
-	*change = node->text->Replace(base, shown);
+	*change = node->text->Replace(base, shown, anew);
 	return true;
 }

@@ -63,12 +63,12 @@ void TextMirror::Append(const std::string& text)
 	}
 }
 
-TextChange TextMirror::Replace(size_t from, const std::string& tail)
+TextChange TextMirror::Replace(size_t from, const std::string& tail, bool whole)
 {
 	from = std::min(from, fText.size());
 	// What the old and the new tail share stays, cut back to a character boundary.
 	size_t same = 0, oldLength = fText.size() - from;
-	while (same < oldLength && same < tail.size() && fText[from + same] == tail[same])
+	while (!whole && same < oldLength && same < tail.size() && fText[from + same] == tail[same])
 		same++;
 	while (same > 0 && ((same < oldLength && !IsLead(fText[from + same]))
 			|| (same < tail.size() && !IsLead(tail[same]))))

@@ -23,8 +23,9 @@ public:
 	size_t ByteOfChar(size_t index) const;
 	size_t CharOfByte(size_t byte) const;
 	// Makes the text from byte `from` on (a character boundary) `tail`, and says what
-	// changed: only what differs from the old tail counts.
-	TextChange Replace(size_t from, const std::string& tail);
+	// changed: only what differs from the old tail counts, unless `whole` says that all of
+	// the old tail went (text set anew, even to what it was).
+	TextChange Replace(size_t from, const std::string& tail, bool whole = false);
 
 private:
 	static constexpr size_t kStride = 256;  // characters between two marks

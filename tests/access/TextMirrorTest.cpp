@@ -13,6 +13,7 @@ struct ReplaceCase {
 	std::string before;
 	size_t from;
 	std::string tail;
+	bool whole;
 	size_t offset, removedChars, insertedChars;
 	std::string removed, inserted;
 };
@@ -20,22 +21,23 @@ struct ReplaceCase {
 TEST(TextMirror, ReplacingATailReportsOnlyWhatDiffers)
 {
 	const ReplaceCase cases[] = {
-		{"empty to text", "", 0, "abc", 0, 0, 3, "", "abc"},
-		{"appended", "abc", 3, "de", 3, 0, 2, "", "de"},
-		{"whole text, shared start kept", "Resolving\n", 0, "Resolving\nOpening\n", 10, 0, 8,
+		{"empty to text", "", 0, "abc", false, 0, 0, 3, "", "abc"},
+		{"appended", "abc", 3, "de", false, 3, 0, 2, "", "de"},
+		{"whole text, shared start kept", "Resolving\n", 0, "Resolving\nOpening\n", false, 10, 0, 8,
 			"", "Opening\n"},
-		{"whole text, nothing shared", "Binding\n", 0, "Connecting\n", 0, 8, 11, "Binding\n",
+		{"whole text, nothing shared", "Binding\n", 0, "Connecting\n", false, 0, 8, 11, "Binding\n",
 			"Connecting\n"},
-		{"emptied", "Closing\n", 0, "", 0, 8, 0, "Closing\n", ""},
-		{"same again", "abc", 0, "abc", 3, 0, 0, "", ""},
+		{"emptied", "Closing\n", 0, "", false, 0, 8, 0, "Closing\n", ""},
+		{"same again", "abc", 0, "abc", false, 3, 0, 0, "", ""},
 		// "ä" and "ö" share their first byte: the change starts at the character.
-		{"shared lead byte", "a\xC3\xA4", 0, "a\xC3\xB6", 1, 1, 1, "\xC3\xA4", "\xC3\xB6"},
-		{"pending tail redone", "ab\xC3\x83", 2, "\xC3\xA4x", 2, 1, 2, "\xC3\x83", "\xC3\xA4x"},
+		{"shared lead byte", "a\xC3\xA4", 0, "a\xC3\xB6", false, 1, 1, 1, "\xC3\xA4", "\xC3\xB6"},
+		{"set anew to the same", "abc", 0, "abc", true, 0, 3, 3, "abc", "abc"},
+		{"pending tail redone", "ab\xC3\x83", 2, "\xC3\xA4x", false, 2, 1, 2, "\xC3\x83", "\xC3\xA4x"},
 	};
 	for (const ReplaceCase& c : cases) {
 		TextMirror mirror;
 		mirror.Replace(0, c.before);
-		TextChange change = mirror.Replace(c.from, c.tail);
+		TextChange change = mirror.Replace(c.from, c.tail, c.whole);
 		EXPECT_EQ(change.offset, c.offset) << c.name;
 		EXPECT_EQ(change.removedChars, c.removedChars) << c.name;
 		EXPECT_EQ(change.removed, c.removed) << c.name;

@@ -356,6 +356,21 @@ class LookupTest(SessionTest):
             session.events_of("object:text-changed", id="ctlResponse"))
         pump(lambda: rebuilt()[-1:] == [expected], what="events that add up to the reply")
 
+    def test_the_same_reply_again_is_told_again(self):
+        reply = os.path.join(REPLIES, "iana-ip.txt")
+        session = self.start(reply=reply)
+        session.wait_for_app()
+        with open(reply, "rb") as data:
+            expected = present(data.read())
+        inserts = lambda: [e for e in session.events_of(  # noqa: E731
+            "object:text-changed:insert", id="ctlResponse") if e.data == expected]
+        for lookup in (1, 2):
+            ended = len(self.status_texts(session))
+            self.look_up(session)
+            pump(lambda: len(self.status_texts(session)) > ended
+                 and self.status_texts(session)[-1] == "", what="lookup %d's end" % lookup)
+            pump(lambda: len(inserts()) == lookup, what="lookup %d's reply told" % lookup)
+
     def test_a_long_reply_is_told_in_a_few_changes_a_second(self):
         session = self.start(server_options=("--size", "400000", "--chunk", "4000",
                                              "--delay", "20"))
