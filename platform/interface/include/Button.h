@@ -24,6 +24,7 @@ public:
 	status_t Invoke();
 
 private:
+	friend class AccessibleKit;
 	static void Pressed(Fl_Widget*, void* data);
 
 	std::string fLabel;

@@ -35,6 +35,7 @@ public:
 	const char* Name() const { return fName.c_str(); }
 
 private:
+	friend class AccessibleKit;
 	friend class BMenuItem;
 	friend class BMenuField;
 	friend class MenuButtonWidget;

@@ -26,6 +26,7 @@ public:
 	void SetDivider(float divider);
 
 private:
+	friend class AccessibleKit;
 	friend class BMenu;
 	friend class MenuButtonWidget;
 	friend struct KitTestAccess;

@@ -30,6 +30,7 @@ public:
 	BMessage* Message() const { return fMessage; }
 
 private:
+	friend class AccessibleKit;
 	static void Changed(Fl_Widget* widget, void* data);
 
 	std::string fLabel;

@@ -40,6 +40,7 @@ public:
 	void Copy();
 
 private:
+	friend class AccessibleKit;
 	friend class BScrollView;
 	friend class TextSync;
 	friend struct KitTestAccess;

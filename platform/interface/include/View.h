@@ -37,6 +37,7 @@ protected:
 	void SendToWindow(const BMessage* message) const;
 
 private:
+	friend class AccessibleKit;
 	friend class BWindow;
 	friend class BScrollView;
 

@@ -42,6 +42,7 @@ protected:
 	void LoopEnded() override;
 
 private:
+	friend class AccessibleKit;
 	friend class BApplication;
 
 	// The application's quit protocol: asks QuitRequested on the window's thread.

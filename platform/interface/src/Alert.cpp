@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "Accessibility.h"
 #include "ButtonWidget.h"
 #include "Display.h"
 #include "Interrupter.h"
@@ -112,6 +113,7 @@ Fl_Double_Window* MakeAlertWindow(const std::string& title, const std::string& t
 	window->callback(Answered, answer);
 	window->set_non_modal();
 	window->show();
+	Accessibility::AlertShown(window, title, text, message, button);
 	return window;
 }
 
@@ -153,6 +155,7 @@ int32 BAlert::Go()
 		answer.given.wait(guard, [&] { return answer.button >= 0; });
 	}
 	DisplayLoop::Call([&] {
+		Accessibility::AlertClosing(window);
 		window->hide();
 		delete window;
 	});

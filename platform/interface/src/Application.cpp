@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "Window.h"
+#include "Accessibility.h"
 #include "BusBridge.h"
 #include "Display.h"
 #include "QuitSignals.h"
@@ -31,6 +32,7 @@ BApplication::BApplication(const char* signature)
 	DisplayLoop::Start();
 	DisplayLoop::Call([] { WindowKeys::Install(); });
 	QuitSignals::Listen(this);
+	Accessibility::Start(fSignature.c_str());
 	BusTargets targets;
 	targets.postToApplication = [this](const BMessage& message) { return PostMessage(&message); };
 	targets.postToWindow = [this](int32 index, const BMessage& message) {
@@ -41,6 +43,7 @@ BApplication::BApplication(const char* signature)
 
 BApplication::~BApplication()
 {
+	Accessibility::Stop();
 	fBus.reset();
 	EndAllWindows();
 	StandardOutput::Finish();

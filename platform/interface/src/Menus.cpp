@@ -7,6 +7,7 @@
 #include "Menu.h"
 #include "MenuField.h"
 #include "MenuItem.h"
+#include "Accessibility.h"
 #include "Display.h"
 #include "KitTestAccess.h"
 #include "LabelledRow.h"
@@ -159,6 +160,7 @@ void BMenu::Changed()
 	fGeneration++;
 	if (fField != nullptr)
 		fField->UpdateShownLabel();
+	Accessibility::MenuChanged(this);
 }
 
 // ---- BMenuField

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <functional>
 
+#include "Accessibility.h"
 #include "Display.h"
 #include "LabelledRow.h"
 #include "Look.h"
@@ -97,8 +98,11 @@ void BTextControl::SetText(const char* text)
 	{
 		DisplayLock lock;
 		fInput->value(text != nullptr ? text : "");
-		std::lock_guard<std::mutex> guard(fTextMutex);
-		fText = fInput->value();
+		{
+			std::lock_guard<std::mutex> guard(fTextMutex);
+			fText = fInput->value();
+		}
+		Accessibility::EntryChanged(this);
 	}
 	DisplayLoop::Wake();
 }

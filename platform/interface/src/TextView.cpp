@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Accessibility.h"
 #include "ByteBuffer.h"
 #include "Display.h"
 #include "KitTestAccess.h"
@@ -214,6 +215,7 @@ int32 BTextView::InsertionPoint() const
 
 void BTextView::TextChanged(size_t unchangedPrefix)
 {
+	Accessibility::TextChanged(this, unchangedPrefix);
 	if (fObserver)
 		fObserver(fText->Data());
 	if (fDirty) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "Window.h"
+#include "Accessibility.h"
 #include "Display.h"
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
@@ -17,6 +18,7 @@ BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 BView::~BView()
 {
 	DisplayLock lock;
+	Accessibility::ViewRemoved(this);
 	for (BView* child : fChildren)
 		delete child;
 	fChildren.clear();
@@ -41,6 +43,7 @@ void BView::AddChild(BView* child)
 	if (Fl_Group* group = fWidget->as_group())
 		group->add(child->fWidget);
 	child->AttachTo(fWindow);
+	Accessibility::ViewAdded(child);
 }
 
 BView* BView::FindView(const char* name)

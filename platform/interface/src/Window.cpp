@@ -4,6 +4,7 @@
 
 #include "Application.h"
 #include "View.h"
+#include "Accessibility.h"
 #include "Display.h"
 #include "QuitProtocol.h"
 #include "WindowKeys.h"
@@ -105,6 +106,7 @@ void BWindow::MakeDisplayWindow()
 void BWindow::DisposeDisplayWindow()
 {
 	DisplayLoop::Call([this] {
+		Accessibility::WindowClosing(this);
 		for (BView* view : fChildren)
 			delete view;
 		fChildren.clear();
@@ -122,6 +124,7 @@ void BWindow::Show()
 	DisplayLoop::Call([this] {
 		fDisplayWindow->show();
 		Fl::flush();  // mapped before Show returns
+		Accessibility::WindowShown(this);
 	});
 }
 
@@ -133,6 +136,7 @@ void BWindow::AddChild(BView* view)
 	fChildren.push_back(view);
 	fDisplayWindow->add(view->Widget());
 	view->AttachTo(this);
+	Accessibility::ViewAdded(view);
 	fDisplayWindow->redraw();
 	DisplayLoop::Wake();
 }

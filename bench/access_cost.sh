@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# bench/access_cost.sh: what accessibility costs a lookup. Runs the lookup benchmark of
+# zembrik-bench twice in one private session with the AT-SPI bus launcher and registry:
+# with accessibility off, then on with a listening client that stands in for a screen
+# reader (bench/access_listener.py). Prints both 1 MiB rows and their ratio (target:
+# at most 1.10). Needs port 43 (root); run it in a network namespace of its own:
+#   unshare --net bash -c 'ip link set lo up && bench/access_cost.sh'
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+folder="$top/build-bench"
+
+if [ -z "${ACCESS_COST_INSIDE:-}" ]; then
+  "$top/tools/setup-debian"
+  "$top/tools/build" "$folder" -DCMAKE_BUILD_TYPE=Release -DZEMBRIK_BENCH=ON > /dev/null
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir -m 700 "$scratch/runtime"
+  export XDG_RUNTIME_DIR="$scratch/runtime" ACCESS_COST_INSIDE=1 GSETTINGS_BACKEND=memory
+  unset DISPLAY
+  source "$top/tools/display-session"
+  dbus-run-session -- "$0" "$@"
+  exit
+fi
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately 2> /dev/null &
+pids=($!)
+trap 'kill "${pids[@]}" 2> /dev/null || true' EXIT
+for _ in $(seq 100); do
+  busctl --user status org.a11y.Bus > /dev/null 2>&1 && break
+  sleep 0.05
+done
+/usr/libexec/at-spi2-registryd > /dev/null 2>&1 &
+pids+=($!)
+
+accessibility() {
+  busctl --user set-property org.a11y.Bus /org/a11y/bus org.a11y.Status IsEnabled b "$1"
+}
+one_mib_row() {
+  "$folder/bench/zembrik-bench" lookups 2> /dev/null | grep -m1 'lookup 1 MiB vs bare'
+}
+median() {  # the first figure of a row's Zembrik column, in ms
+  echo "$1" | awk -F'|' '{ split($3, f, " "); print f[1] }'
+}
+
+accessibility false
+off=$(one_mib_row)
+/usr/bin/python3 "$top/bench/access_listener.py" > "$XDG_RUNTIME_DIR/listener" &
+listener=$!
+pids+=($listener)
+until grep -q listening "$XDG_RUNTIME_DIR/listener" 2> /dev/null; do sleep 0.05; done
+accessibility true
+on=$(one_mib_row)
+kill "$listener"
+wait "$listener" || true
+
+echo "| accessibility | lookup 1 MiB, Zembrik median (min–max), bare client median (min–max) |"
+echo "|---|---|"
+echo "| off | $(echo "$off" | cut -d'|' -f3,4) |"
+echo "| on, a client listening | $(echo "$on" | cut -d'|' -f3,4) |"
+echo "The listening client $(grep heard "$XDG_RUNTIME_DIR/listener") while accessibility was on."
+awk -v on="$(median "$on")" -v off="$(median "$off")" \
+  'BEGIN { r = on / off; printf "ratio on/off: %.2f (target ≤ 1.10: %s)\n", r, r <= 1.10 ? "yes" : "NO" }'

@@ -1,0 +1,280 @@
+// libzembrik-access.so: the kit's windows and views on the AT-SPI accessibility bus,
+// through ATK and its bridge. The interface kit loads it only when assistive technology
+// is on, and calls ZembrikAccessStart once. Start reading there.
+//
+// Threads: the module runs GLib's default main context on a thread of its own (no other
+// part of the program uses GLib); the bridge and every ATK object live there. The kit
+// calls the sink from its own threads: each call only queues an event under the sink's
+// mutex and wakes the GLib thread, which applies the events to the tree in order.
+// Changes of long texts are gathered and passed on a few times a second; status lines
+// are passed on at every change, with their text as it was then.
+#include <atk-bridge.h>
+#include <atk/atk.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <unordered_map>
+#include <vector>
+
+#include "AccessBridge.h"
+#include "AccessTree.h"
+
+namespace {
+
+constexpr gint64 kGatherUsec = 50 * 1000;     // a text change waits this long for more
+constexpr gint64 kSpacingUsec = 300 * 1000;   // and texts are passed on at most this often
+
+AtkObject* GetRoot()
+{
+	return Tree().Root();
+}
+
+const gchar* ToolkitName()
+{
+	return "Zembrik-kit";
+}
+
+const gchar* ToolkitVersion()
+{
+	return "0.1";
+}
+
+// ATK asks its own util class for the root; the kit answers.
+void InstallUtil()
+{
+	auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
+	util->get_root = GetRoot;
+	util->get_toolkit_name = ToolkitName;
+	util->get_toolkit_version = ToolkitVersion;
+}
+
+class Module final : public AccessSink, public TextWatch {
+public:
+	explicit Module(AccessSource* source) : fSource(source) {}
+
+	void Start()
+	{
+		fThread = std::thread([this] { Run(); });
+	}
+
+	void WindowShown(AccessKey window) override { Post({Event::Shown, window}); }
+	void WindowClosing(AccessKey window) override { Post({Event::Closing, window}); }
+	void ViewAdded(AccessKey view) override { Post({Event::Views, view}); }
+	void ViewRemoved(AccessKey view) override { Post({Event::Views, view}); }
+	void CaretMoved(AccessKey view) override { Post({Event::Caret, view}); }
+	void MenuChanged(AccessKey field) override { Post({Event::Menu, field}); }
+
+	void FocusChanged(AccessKey node, AccessKey window) override
+	{
+		Event event{Event::Focus, node};
+		event.window = window;
+		Post(std::move(event));
+	}
+
+	void EntryChanged(AccessKey entry, const std::string& text, int caretByte) override
+	{
+		Event event{Event::Entry, entry};
+		event.text = text;
+		event.caret = caretByte;
+		Post(std::move(event));
+	}
+
+	void TextChanged(AccessKey view, const char* bytes, size_t length,
+		size_t unchangedPrefix) override
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		auto watched = fTexts.find(view);
+		if (fStopped || watched == fTexts.end())
+			return;
+		WatchedText& text = watched->second;
+		if (text.everyChange) {
+			Event event{Event::Status, view};
+			event.text.assign(bytes, length);
+			Queue(std::move(event));
+			return;
+		}
+		text.unchangedPrefix = text.dirty ? std::min(text.unchangedPrefix, unchangedPrefix)
+			: unchangedPrefix;
+		if (!text.dirty)
+			Queue({Event::TextDirty, view});
+		text.dirty = true;
+	}
+
+	void Stop() override
+	{
+		{
+			std::lock_guard<std::mutex> guard(fMutex);
+			if (fStopped && !fThread.joinable())
+				return;
+			fStopped = true;
+		}
+		g_idle_add(Quit, this);
+		if (fThread.joinable())
+			fThread.join();
+	}
+
+	// GLib thread.
+	void Watch(AccessKey view, bool everyChange) override
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		fTexts[view] = WatchedText{everyChange, false, 0};
+	}
+
+	void Unwatch(AccessKey view) override
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		fTexts.erase(view);
+	}
+
+private:
+	struct Event {
+		enum Kind { Shown, Closing, Views, Caret, Menu, Focus, Entry, Status, TextDirty };
+		Kind kind;
+		AccessKey key;
+		AccessKey window = nullptr;
+		std::string text = {};
+		int caret = 0;
+	};
+	struct WatchedText {
+		bool everyChange;
+		bool dirty;
+		size_t unchangedPrefix;
+	};
+
+	void Post(Event event)
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		if (!fStopped)
+			Queue(std::move(event));
+	}
+
+	// fMutex held.
+	void Queue(Event event)
+	{
+		fEvents.push_back(std::move(event));
+		if (fDrainPending)
+			return;
+		fDrainPending = true;
+		g_idle_add(Drain, this);
+	}
+
+	static gboolean Drain(gpointer data)
+	{
+		auto* self = static_cast<Module*>(data);
+		std::vector<Event> events;
+		{
+			std::lock_guard<std::mutex> guard(self->fMutex);
+			events.swap(self->fEvents);
+			self->fDrainPending = false;
+		}
+		for (const Event& event : events)
+			self->Handle(event);
+		return G_SOURCE_REMOVE;
+	}
+
+	void Handle(const Event& event)
+	{
+		switch (event.kind) {
+			case Event::Shown: fTree->WindowShown(event.key); break;
+			case Event::Closing: fTree->WindowClosing(event.key); break;
+			case Event::Views: fTree->ViewsChanged(); break;
+			case Event::Caret: fTree->CaretMoved(event.key); break;
+			case Event::Menu: fTree->MenuChanged(event.key); break;
+			case Event::Focus: fTree->FocusChanged(event.key, event.window); break;
+			case Event::Entry: fTree->EntryChanged(event.key, event.text, event.caret); break;
+			case Event::Status: fTree->StatusChanged(event.key, event.text); break;
+			case Event::TextDirty:
+				fDirtyTexts.insert(event.key);
+				ScheduleFlush();
+				break;
+		}
+	}
+
+	void ScheduleFlush()
+	{
+		if (fFlushTimer != 0)
+			return;
+		gint64 wait = std::max(kGatherUsec, fLastFlush + kSpacingUsec - g_get_monotonic_time());
+		fFlushTimer = g_timeout_add(guint(wait / 1000), Flush, this);
+	}
+
+	static gboolean Flush(gpointer data)
+	{
+		auto* self = static_cast<Module*>(data);
+		self->fFlushTimer = 0;
+		self->fLastFlush = g_get_monotonic_time();
+		std::set<AccessKey> dirty;
+		dirty.swap(self->fDirtyTexts);
+		for (AccessKey view : dirty) {
+			size_t unchangedPrefix = 0;
+			{
+				std::lock_guard<std::mutex> guard(self->fMutex);
+				auto watched = self->fTexts.find(view);
+				if (watched == self->fTexts.end())
+					continue;
+				unchangedPrefix = watched->second.unchangedPrefix;
+				watched->second.dirty = false;
+			}
+			self->fTree->SyncDocument(view, unchangedPrefix);
+		}
+		return G_SOURCE_REMOVE;
+	}
+
+	static gboolean Quit(gpointer data)
+	{
+		g_main_loop_quit(static_cast<Module*>(data)->fLoop);
+		return G_SOURCE_REMOVE;
+	}
+
+	void Run()
+	{
+		fLoop = g_main_loop_new(nullptr, FALSE);
+		InstallUtil();
+		fTree = std::make_unique<AccessTree>(fSource, this);
+		SetTree(fTree.get());
+		if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+			std::lock_guard<std::mutex> guard(fMutex);
+			fStopped = true;  // no accessibility bus: nothing to tell anyone
+		} else {
+			fTree->AddWindows();
+			g_main_loop_run(fLoop);
+			fTree->Clear();
+			atk_bridge_adaptor_cleanup();
+		}
+		if (fFlushTimer != 0)
+			g_source_remove(fFlushTimer);
+		fFlushTimer = 0;
+		fTree.reset();
+		SetTree(nullptr);
+		g_main_loop_unref(fLoop);
+	}
+
+	AccessSource* fSource;
+	std::thread fThread;
+
+	std::mutex fMutex;  // guards the fields below; nothing else is taken while held
+	std::vector<Event> fEvents;
+	bool fDrainPending = false;
+	bool fStopped = false;
+	std::unordered_map<AccessKey, WatchedText> fTexts;
+
+	// GLib thread.
+	GMainLoop* fLoop = nullptr;
+	std::unique_ptr<AccessTree> fTree;
+	std::set<AccessKey> fDirtyTexts;
+	guint fFlushTimer = 0;
+	gint64 fLastFlush = 0;
+};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) AccessSink* ZembrikAccessStart(
+	AccessSource* source)
+{
+	auto* module = new Module(source);  // lives as long as the process: hooks may still call
+	module->Start();
+	return module;
+}

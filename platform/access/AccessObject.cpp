@@ -1,0 +1,752 @@
+#include "AccessObject.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "AccessTree.h"
+
+// ---- The base type: name, role, state and children, for every node.
+
+struct ZkAccessible {
+	AtkObject parent;
+	Node* node;
+};
+struct ZkAccessibleClass {
+	AtkObjectClass parentClass;
+};
+
+G_DEFINE_TYPE(ZkAccessible, zk_accessible, ATK_TYPE_OBJECT)
+
+namespace {
+
+Node* NodeOf(gpointer object)
+{
+	return reinterpret_cast<ZkAccessible*>(object)->node;
+}
+
+bool Describe(const Node* node, AccessNode* description)
+{
+	return node != nullptr && node->kind == NodeKind::Kit
+		&& Tree().Source().Describe(node->key, description);
+}
+
+// The name is kept by the object, so ATK's caller never holds a freed string.
+const gchar* KeepName(AtkObject* object, const char* key, const std::string& text)
+{
+	gchar* copy = g_strdup(text.c_str());
+	g_object_set_data_full(G_OBJECT(object), key, copy, g_free);
+	return copy;
+}
+
+const gchar* GetName(AtkObject* object)
+{
+	Node* node = NodeOf(object);
+	if (node == nullptr)
+		return "";
+	switch (node->kind) {
+		case NodeKind::Application:
+			return KeepName(object, "zk-name", Tree().Source().ApplicationName());
+		case NodeKind::Menu:
+			return KeepName(object, "zk-name", node->menuName);
+		case NodeKind::MenuItem:
+			return KeepName(object, "zk-name", node->item.label);
+		case NodeKind::Kit:
+			break;
+	}
+	AccessNode description;
+	return KeepName(object, "zk-name", Describe(node, &description) ? description.name : "");
+}
+
+const gchar* GetDescription(AtkObject* object)
+{
+	AccessNode description;
+	Describe(NodeOf(object), &description);
+	return KeepName(object, "zk-description", description.description);
+}
+
+gint CountChildren(AtkObject* object)
+{
+	Node* node = NodeOf(object);
+	return node != nullptr ? gint(node->children.size()) : 0;
+}
+
+AtkObject* RefChild(AtkObject* object, gint index)
+{
+	Node* node = NodeOf(object);
+	if (node == nullptr || index < 0 || size_t(index) >= node->children.size())
+		return nullptr;
+	return ATK_OBJECT(g_object_ref(node->children[size_t(index)]->object));
+}
+
+gint IndexInParent(AtkObject* object)
+{
+	Node* node = NodeOf(object);
+	return node != nullptr ? node->IndexInParent() : -1;
+}
+
+void AddKitStates(const Node& node, AtkStateSet* states)
+{
+	AccessNode description;
+	if (!Describe(&node, &description)) {
+		atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
+		return;
+	}
+	for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE,
+			ATK_STATE_SHOWING})
+		atk_state_set_add_state(states, state);
+	auto add = [&](bool when, AtkStateType state) {
+		if (when)
+			atk_state_set_add_state(states, state);
+	};
+	add(description.focusable, ATK_STATE_FOCUSABLE);
+	add(description.focused, ATK_STATE_FOCUSED);
+	add(description.editable, ATK_STATE_EDITABLE);
+	add(description.isDefault, ATK_STATE_DEFAULT);
+	add(description.active, ATK_STATE_ACTIVE);
+	add(description.resizable, ATK_STATE_RESIZABLE);
+	add(description.role == AccessRole::Entry, ATK_STATE_SINGLE_LINE);
+	add(description.role == AccessRole::Text, ATK_STATE_MULTI_LINE);
+	add(description.role == AccessRole::Text || description.role == AccessRole::StatusBar,
+		ATK_STATE_SELECTABLE_TEXT);
+	add(description.role == AccessRole::Alert, ATK_STATE_MODAL);
+}
+
+AtkStateSet* RefStateSet(AtkObject* object)
+{
+	AtkStateSet* states = atk_state_set_new();
+	Node* node = NodeOf(object);
+	if (node == nullptr) {
+		atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
+		return states;
+	}
+	switch (node->kind) {
+		case NodeKind::Application:
+			break;
+		case NodeKind::Kit:
+			AddKitStates(*node, states);
+			break;
+		case NodeKind::Menu:
+			atk_state_set_add_state(states, ATK_STATE_ENABLED);
+			atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+			break;
+		case NodeKind::MenuItem:
+			if (node->item.separator)
+				break;
+			for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE,
+					ATK_STATE_SELECTABLE})
+				atk_state_set_add_state(states, state);
+			if (node->radio)
+				atk_state_set_add_state(states, ATK_STATE_CHECKABLE);
+			if (node->item.marked) {
+				atk_state_set_add_state(states, ATK_STATE_SELECTED);
+				atk_state_set_add_state(states, ATK_STATE_CHECKED);
+			}
+			break;
+	}
+	return states;
+}
+
+AtkAttributeSet* GetAttributes(AtkObject*)
+{
+	auto* attribute = static_cast<AtkAttribute*>(g_malloc(sizeof(AtkAttribute)));
+	attribute->name = g_strdup("toolkit");
+	attribute->value = g_strdup("Zembrik-kit");
+	return g_slist_append(nullptr, attribute);
+}
+
+}  // namespace
+
+static void zk_accessible_init(ZkAccessible* self)
+{
+	self->node = nullptr;
+}
+
+static void zk_accessible_class_init(ZkAccessibleClass* klass)
+{
+	AtkObjectClass* atk = ATK_OBJECT_CLASS(klass);
+	atk->get_name = GetName;
+	atk->get_description = GetDescription;
+	atk->get_n_children = CountChildren;
+	atk->ref_child = RefChild;
+	atk->get_index_in_parent = IndexInParent;
+	atk->ref_state_set = RefStateSet;
+	atk->get_attributes = GetAttributes;
+}
+
+// ---- Component: where a node is, and giving it the focus.
+
+namespace {
+
+const Node* WindowOf(const Node* node)
+{
+	while (node != nullptr && node->parent != nullptr && node->parent->kind != NodeKind::Application)
+		node = node->parent;
+	return node;
+}
+
+void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* height,
+	AtkCoordType coordinates)
+{
+	*x = *y = *width = *height = 0;
+	Node* node = NodeOf(component);
+	AccessNode description, origin;
+	if (!Describe(node, &description))
+		return;
+	*x = description.x;
+	*y = description.y;
+	*width = description.width;
+	*height = description.height;
+	const Node* relativeTo = coordinates == ATK_XY_WINDOW ? WindowOf(node)
+		: coordinates == ATK_XY_PARENT ? node->parent : nullptr;
+	if (relativeTo != nullptr && Describe(relativeTo, &origin)) {
+		*x -= origin.x;
+		*y -= origin.y;
+	}
+}
+
+gboolean GrabFocus(AtkComponent* component)
+{
+	Node* node = NodeOf(component);
+	return node != nullptr && node->kind == NodeKind::Kit && Tree().Source().Focus(node->key);
+}
+
+void ComponentInit(AtkComponentIface* iface)
+{
+	iface->get_extents = GetExtents;
+	iface->grab_focus = GrabFocus;
+}
+
+void WindowInit(AtkWindowIface*)
+{
+}
+
+// ---- Action: buttons click, combo boxes open, items are chosen.
+
+const char* ActionName(Node* node)
+{
+	if (node == nullptr || (node->kind == NodeKind::MenuItem && node->item.separator))
+		return nullptr;
+	return node->kind == NodeKind::Kit && node->role == AccessRole::ComboBox ? "press" : "click";
+}
+
+gint CountActions(AtkAction* action)
+{
+	return ActionName(NodeOf(action)) != nullptr ? 1 : 0;
+}
+
+const gchar* GetActionName(AtkAction* action, gint index)
+{
+	return index == 0 ? ActionName(NodeOf(action)) : nullptr;
+}
+
+const gchar* GetActionDescription(AtkAction* action, gint index)
+{
+	const char* name = GetActionName(action, index);
+	if (name == nullptr)
+		return nullptr;
+	return std::strcmp(name, "press") == 0 ? "Opens the menu" : "Activates it";
+}
+
+const gchar* GetKeyBinding(AtkAction*, gint)
+{
+	return "";
+}
+
+gboolean DoAction(AtkAction* action, gint index)
+{
+	Node* node = NodeOf(action);
+	if (index != 0 || ActionName(node) == nullptr)
+		return FALSE;
+	if (node->kind == NodeKind::MenuItem) {
+		Node* field = node->Field();
+		return field != nullptr && Tree().Source().Choose(field->key, node->itemIndex);
+	}
+	return node->kind == NodeKind::Kit && Tree().Source().Press(node->key);
+}
+
+void ActionInit(AtkActionIface* iface)
+{
+	iface->get_n_actions = CountActions;
+	iface->get_name = GetActionName;
+	iface->get_localized_name = GetActionName;
+	iface->get_description = GetActionDescription;
+	iface->get_keybinding = GetKeyBinding;
+	iface->do_action = DoAction;
+}
+
+// ---- Text: the mirrored text, in characters.
+
+TextMirror* MirrorOf(AtkText* text)
+{
+	Node* node = NodeOf(text);
+	return node != nullptr ? node->text.get() : nullptr;
+}
+
+gchar* Slice(const TextMirror& mirror, gint start, gint end)
+{
+	size_t count = mirror.CharCount();
+	size_t from = std::min(size_t(std::max(start, 0)), count);
+	size_t to = end < 0 ? count : std::min(size_t(end), count);
+	to = std::max(from, to);
+	size_t begin = mirror.ByteOfChar(from);
+	return g_strndup(mirror.Text().data() + begin, mirror.ByteOfChar(to) - begin);
+}
+
+gchar* GetText(AtkText* text, gint start, gint end)
+{
+	TextMirror* mirror = MirrorOf(text);
+	return mirror != nullptr ? Slice(*mirror, start, end) : g_strdup("");
+}
+
+gint CountCharacters(AtkText* text)
+{
+	TextMirror* mirror = MirrorOf(text);
+	return mirror != nullptr ? gint(mirror->CharCount()) : 0;
+}
+
+gunichar CharacterAt(AtkText* text, gint offset)
+{
+	TextMirror* mirror = MirrorOf(text);
+	if (mirror == nullptr || offset < 0 || size_t(offset) >= mirror->CharCount())
+		return 0;
+	return g_utf8_get_char(mirror->Text().data() + mirror->ByteOfChar(size_t(offset)));
+}
+
+bool IsSpace(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n';
+}
+
+// Byte range of the piece of `granularity` around byte `at`. Line ends and spaces are
+// ASCII, so bytes can be searched without decoding.
+void PieceAround(const std::string& text, size_t at, AtkTextGranularity granularity,
+	size_t* start, size_t* end)
+{
+	at = std::min(at, text.size());
+	if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
+		*start = at;
+		*end = at;
+		if (at < text.size()) {
+			do
+				(*end)++;
+			while (*end < text.size() && (static_cast<unsigned char>(text[*end]) & 0xC0) == 0x80);
+		}
+		return;
+	}
+	if (granularity == ATK_TEXT_GRANULARITY_WORD) {
+		size_t from = at;
+		while (from > 0 && !IsSpace(text[from - 1]))
+			from--;
+		size_t to = at;
+		while (to < text.size() && !IsSpace(text[to]))
+			to++;
+		while (to < text.size() && IsSpace(text[to]))
+			to++;
+		*start = from;
+		*end = to;
+		return;
+	}
+	// Lines; sentences and paragraphs are taken as lines.
+	size_t lineStart = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
+	*start = lineStart == std::string::npos ? 0 : lineStart + 1;
+	size_t lineEnd = text.find('\n', at);
+	*end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+}
+
+gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
+	gint* end)
+{
+	*start = *end = 0;
+	TextMirror* mirror = MirrorOf(text);
+	if (mirror == nullptr)
+		return g_strdup("");
+	size_t from = 0, to = 0;
+	PieceAround(mirror->Text(), mirror->ByteOfChar(size_t(std::max(offset, 0))), granularity,
+		&from, &to);
+	*start = gint(mirror->CharOfByte(from));
+	*end = gint(mirror->CharOfByte(to));
+	return g_strndup(mirror->Text().data() + from, to - from);
+}
+
+gchar* TextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start,
+	gint* end)
+{
+	AtkTextGranularity granularity = boundary == ATK_TEXT_BOUNDARY_CHAR
+		? ATK_TEXT_GRANULARITY_CHAR
+		: boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END
+		? ATK_TEXT_GRANULARITY_WORD : ATK_TEXT_GRANULARITY_LINE;
+	return StringAt(text, offset, granularity, start, end);
+}
+
+// Entries and text views tell where their caret is; other texts have it at the start.
+void ReadCaret(Node* node)
+{
+	AccessCaret caret;
+	std::string shown;
+	bool read = node->role == AccessRole::Entry
+		? Tree().Source().ReadEntry(node->key, &shown, &caret)
+		: node->role == AccessRole::Text && Tree().Source().ReadCaret(node->key, &caret);
+	if (!read)
+		return;
+	node->caret = gint(node->text->CharOfByte(size_t(caret.caret)));
+	node->selectionStart = gint(node->text->CharOfByte(size_t(caret.selectionStart)));
+	node->selectionEnd = gint(node->text->CharOfByte(size_t(caret.selectionEnd)));
+}
+
+gint CaretOffset(AtkText* text)
+{
+	Node* node = NodeOf(text);
+	if (node == nullptr || !node->text)
+		return 0;
+	ReadCaret(node);
+	return node->caret;
+}
+
+gint CountSelections(AtkText* text)
+{
+	Node* node = NodeOf(text);
+	if (node == nullptr || !node->text)
+		return 0;
+	ReadCaret(node);
+	return node->selectionStart != node->selectionEnd ? 1 : 0;
+}
+
+gchar* GetSelection(AtkText* text, gint index, gint* start, gint* end)
+{
+	*start = *end = 0;
+	Node* node = NodeOf(text);
+	if (index != 0 || CountSelections(text) == 0)
+		return nullptr;
+	*start = node->selectionStart;
+	*end = node->selectionEnd;
+	return Slice(*node->text, *start, *end);
+}
+
+gboolean SelectChars(AtkText* text, gint start, gint end)
+{
+	Node* node = NodeOf(text);
+	if (node == nullptr || !node->text || node->kind != NodeKind::Kit)
+		return FALSE;
+	size_t count = node->text->CharCount();
+	size_t from = std::min(size_t(std::max(start, 0)), count);
+	size_t to = end < 0 ? count : std::min(size_t(end), count);
+	return Tree().Source().Select(node->key, int(node->text->ByteOfChar(from)),
+		int(node->text->ByteOfChar(to)));
+}
+
+gboolean SetSelection(AtkText* text, gint index, gint start, gint end)
+{
+	return index == 0 && SelectChars(text, start, end);
+}
+
+gboolean AddSelection(AtkText* text, gint start, gint end)
+{
+	return SelectChars(text, start, end);
+}
+
+gboolean RemoveSelection(AtkText* text, gint index)
+{
+	return index == 0 && SelectChars(text, CaretOffset(text), CaretOffset(text));
+}
+
+gboolean SetCaret(AtkText* text, gint offset)
+{
+	return SelectChars(text, offset, offset);
+}
+
+void TextInit(AtkTextIface* iface)
+{
+	iface->get_text = GetText;
+	iface->get_character_count = CountCharacters;
+	iface->get_character_at_offset = CharacterAt;
+	iface->get_string_at_offset = StringAt;
+	iface->get_text_at_offset = TextAtOffset;
+	iface->get_caret_offset = CaretOffset;
+	iface->set_caret_offset = SetCaret;
+	iface->get_n_selections = CountSelections;
+	iface->get_selection = GetSelection;
+	iface->set_selection = SetSelection;
+	iface->add_selection = AddSelection;
+	iface->remove_selection = RemoveSelection;
+}
+
+// ---- Editable text: a text field's text, replaced as typing would.
+
+bool Edit(AtkEditableText* editable, gint start, gint end, const std::string& replacement)
+{
+	Node* node = NodeOf(editable);
+	if (node == nullptr || !node->text || node->role != AccessRole::Entry)
+		return false;
+	size_t count = node->text->CharCount();
+	size_t from = std::min(size_t(std::max(start, 0)), count);
+	size_t to = end < 0 ? count : std::min(std::max(size_t(end), from), count);
+	if (!Tree().Source().EditEntry(node->key, int(node->text->ByteOfChar(from)),
+			int(node->text->ByteOfChar(to)), replacement))
+		return false;
+	// The field tells of its own changes only while it has the focus.
+	std::string text;
+	AccessCaret caret;
+	if (Tree().Source().ReadEntry(node->key, &text, &caret))
+		Tree().EntryChanged(node->key, text, caret.caret);
+	return true;
+}
+
+void SetContents(AtkEditableText* editable, const gchar* text)
+{
+	Edit(editable, 0, -1, text != nullptr ? text : "");
+}
+
+void InsertText(AtkEditableText* editable, const gchar* text, gint length, gint* position)
+{
+	if (text == nullptr || position == nullptr)
+		return;
+	std::string inserted = length < 0 ? std::string(text) : std::string(text, size_t(length));
+	if (Edit(editable, *position, *position, inserted))
+		*position += gint(g_utf8_strlen(inserted.c_str(), -1));
+}
+
+void DeleteText(AtkEditableText* editable, gint start, gint end)
+{
+	Edit(editable, start, end, "");
+}
+
+void EditableInit(AtkEditableTextIface* iface)
+{
+	iface->set_text_contents = SetContents;
+	iface->insert_text = InsertText;
+	iface->delete_text = DeleteText;
+}
+
+// ---- Selection: a combo box's and its menu's items, the marked one selected.
+
+Node* MenuOf(AtkSelection* selection)
+{
+	Node* node = NodeOf(selection);
+	if (node == nullptr)
+		return nullptr;
+	if (node->kind == NodeKind::Menu)
+		return node;
+	return node->children.empty() ? nullptr : node->children.front().get();
+}
+
+Node* ItemAt(AtkSelection* selection, gint index)
+{
+	Node* menu = MenuOf(selection);
+	if (menu == nullptr || index < 0 || size_t(index) >= menu->children.size())
+		return nullptr;
+	return menu->children[size_t(index)].get();
+}
+
+gboolean SelectItem(AtkSelection* selection, gint index)
+{
+	Node* item = ItemAt(selection, index);
+	Node* field = item != nullptr ? item->Field() : nullptr;
+	return field != nullptr && !item->item.separator
+		&& Tree().Source().Choose(field->key, item->itemIndex);
+}
+
+gboolean IsItemSelected(AtkSelection* selection, gint index)
+{
+	Node* item = ItemAt(selection, index);
+	return item != nullptr && item->item.marked;
+}
+
+gint CountSelected(AtkSelection* selection)
+{
+	Node* menu = MenuOf(selection);
+	if (menu == nullptr)
+		return 0;
+	return gint(std::count_if(menu->children.begin(), menu->children.end(),
+		[](const std::unique_ptr<Node>& item) { return item->item.marked; }));
+}
+
+AtkObject* RefSelected(AtkSelection* selection, gint index)
+{
+	Node* menu = MenuOf(selection);
+	if (menu == nullptr)
+		return nullptr;
+	for (const std::unique_ptr<Node>& item : menu->children) {
+		if (item->item.marked && index-- == 0)
+			return ATK_OBJECT(g_object_ref(item->object));
+	}
+	return nullptr;
+}
+
+gboolean RefuseSelection(AtkSelection*)
+{
+	return FALSE;
+}
+
+gboolean RefuseRemoval(AtkSelection*, gint)
+{
+	return FALSE;
+}
+
+void SelectionInit(AtkSelectionIface* iface)
+{
+	iface->add_selection = SelectItem;
+	iface->is_child_selected = IsItemSelected;
+	iface->get_selection_count = CountSelected;
+	iface->ref_selection = RefSelected;
+	iface->clear_selection = RefuseSelection;
+	iface->select_all_selection = RefuseSelection;
+	iface->remove_selection = RefuseRemoval;
+}
+
+}  // namespace
+
+// ---- One type per set of interfaces.
+
+// Each subtype adds interfaces to the base type, nothing else.
+#define ZK_STRUCTS(Name)             \
+	struct Name {                    \
+		ZkAccessible parent;         \
+	};                               \
+	struct Name##Class {             \
+		ZkAccessibleClass parentClass; \
+	};
+
+ZK_STRUCTS(ZkPlain)
+G_DEFINE_TYPE_WITH_CODE(ZkPlain, zk_plain, zk_accessible_get_type(),
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
+static void zk_plain_init(ZkPlain*) {}
+static void zk_plain_class_init(ZkPlainClass*) {}
+
+ZK_STRUCTS(ZkFrame)
+G_DEFINE_TYPE_WITH_CODE(ZkFrame, zk_frame, zk_accessible_get_type(),
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
+static void zk_frame_init(ZkFrame*) {}
+static void zk_frame_class_init(ZkFrameClass*) {}
+
+ZK_STRUCTS(ZkButton)
+G_DEFINE_TYPE_WITH_CODE(ZkButton, zk_button, zk_accessible_get_type(),
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
+static void zk_button_init(ZkButton*) {}
+static void zk_button_class_init(ZkButtonClass*) {}
+
+ZK_STRUCTS(ZkText)
+G_DEFINE_TYPE_WITH_CODE(ZkText, zk_text, zk_accessible_get_type(),
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
+static void zk_text_init(ZkText*) {}
+static void zk_text_class_init(ZkTextClass*) {}
+
+ZK_STRUCTS(ZkEntry)
+G_DEFINE_TYPE_WITH_CODE(ZkEntry, zk_entry, zk_accessible_get_type(),
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit)
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, EditableInit))
+static void zk_entry_init(ZkEntry*) {}
+static void zk_entry_class_init(ZkEntryClass*) {}
+
+ZK_STRUCTS(ZkCombo)
+G_DEFINE_TYPE_WITH_CODE(ZkCombo, zk_combo, zk_accessible_get_type(),
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit)
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
+static void zk_combo_init(ZkCombo*) {}
+static void zk_combo_class_init(ZkComboClass*) {}
+
+ZK_STRUCTS(ZkMenu)
+G_DEFINE_TYPE_WITH_CODE(ZkMenu, zk_menu, zk_accessible_get_type(),
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
+static void zk_menu_init(ZkMenu*) {}
+static void zk_menu_class_init(ZkMenuClass*) {}
+
+ZK_STRUCTS(ZkItem)
+G_DEFINE_TYPE_WITH_CODE(ZkItem, zk_item, zk_accessible_get_type(),
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
+static void zk_item_init(ZkItem*) {}
+static void zk_item_class_init(ZkItemClass*) {}
+
+namespace {
+
+GType TypeFor(const Node& node)
+{
+	switch (node.kind) {
+		case NodeKind::Application:
+			return zk_accessible_get_type();
+		case NodeKind::Menu:
+			return zk_menu_get_type();
+		case NodeKind::MenuItem:
+			return zk_item_get_type();
+		case NodeKind::Kit:
+			break;
+	}
+	switch (node.role) {
+		case AccessRole::Frame:
+		case AccessRole::Alert:
+			return zk_frame_get_type();
+		case AccessRole::PushButton:
+			return zk_button_get_type();
+		case AccessRole::Entry:
+			return zk_entry_get_type();
+		case AccessRole::Text:
+		case AccessRole::StatusBar:
+		case AccessRole::Label:
+			return zk_text_get_type();
+		case AccessRole::ComboBox:
+			return zk_combo_get_type();
+		case AccessRole::ScrollPane:
+		case AccessRole::Panel:
+			break;
+	}
+	return zk_plain_get_type();
+}
+
+}  // namespace
+
+AtkRole AtkRoleOf(const Node& node)
+{
+	switch (node.kind) {
+		case NodeKind::Application:
+			return ATK_ROLE_APPLICATION;
+		case NodeKind::Menu:
+			return ATK_ROLE_MENU;
+		case NodeKind::MenuItem:
+			return node.item.separator ? ATK_ROLE_SEPARATOR
+				: node.radio ? ATK_ROLE_RADIO_MENU_ITEM : ATK_ROLE_MENU_ITEM;
+		case NodeKind::Kit:
+			break;
+	}
+	switch (node.role) {
+		case AccessRole::Frame: return ATK_ROLE_FRAME;
+		case AccessRole::Alert: return ATK_ROLE_ALERT;
+		case AccessRole::Label: return ATK_ROLE_LABEL;
+		case AccessRole::Entry: return ATK_ROLE_ENTRY;
+		case AccessRole::PushButton: return ATK_ROLE_PUSH_BUTTON;
+		case AccessRole::ComboBox: return ATK_ROLE_COMBO_BOX;
+		case AccessRole::Text: return ATK_ROLE_TEXT;
+		case AccessRole::StatusBar: return ATK_ROLE_STATUSBAR;
+		case AccessRole::ScrollPane: return ATK_ROLE_SCROLL_PANE;
+		case AccessRole::Panel: return ATK_ROLE_PANEL;
+	}
+	return ATK_ROLE_UNKNOWN;
+}
+
+AtkObject* NewAccessible(Node* node)
+{
+	auto* object = static_cast<ZkAccessible*>(g_object_new(TypeFor(*node), nullptr));
+	object->node = node;
+	AtkObject* atk = ATK_OBJECT(object);
+	atk_object_set_role(atk, AtkRoleOf(*node));
+	return atk;
+}
+
+void ForgetAccessible(AtkObject* object)
+{
+	reinterpret_cast<ZkAccessible*>(object)->node = nullptr;
+	atk_object_notify_state_change(object, ATK_STATE_DEFUNCT, TRUE);
+}
+
+void EmitTextChange(AtkObject* object, const TextChange& change)
+{
+	if (change.removedChars > 0)
+		g_signal_emit_by_name(object, "text-remove", gint(change.offset),
+			gint(change.removedChars), change.removed.c_str());
+	if (change.insertedChars > 0)
+		g_signal_emit_by_name(object, "text-insert", gint(change.offset),
+			gint(change.insertedChars), change.inserted.c_str());
+}

@@ -1,0 +1,399 @@
+#include "AccessTree.h"
+
+#include <algorithm>
+
+#include "AccessObject.h"
+#include "TextPresentation.h"
+
+namespace {
+
+AccessTree* sTree = nullptr;
+
+// A text view is read in slices, so no lock of the kit is held long.
+constexpr size_t kSliceBytes = 64 * 1024;
+
+bool HasText(AccessRole role)
+{
+	return role == AccessRole::Entry || role == AccessRole::Text
+		|| role == AccessRole::StatusBar || role == AccessRole::Label;
+}
+
+bool SameItems(const std::vector<std::unique_ptr<Node>>& shown, const AccessMenu& menu)
+{
+	if (shown.size() != menu.items.size())
+		return false;
+	for (size_t i = 0; i < shown.size(); i++) {
+		if (shown[i]->item.label != menu.items[i].label
+			|| shown[i]->item.separator != menu.items[i].separator)
+			return false;
+	}
+	return true;
+}
+
+}  // namespace
+
+AccessTree& Tree()
+{
+	return *sTree;
+}
+
+void SetTree(AccessTree* tree)
+{
+	sTree = tree;
+}
+
+int Node::IndexInParent() const
+{
+	if (parent == nullptr)
+		return -1;
+	for (size_t i = 0; i < parent->children.size(); i++) {
+		if (parent->children[i].get() == this)
+			return int(i);
+	}
+	return -1;
+}
+
+Node* Node::Field() const
+{
+	const Node* menu = kind == NodeKind::MenuItem ? parent : this;
+	return menu != nullptr && menu->kind == NodeKind::Menu ? menu->parent : nullptr;
+}
+
+AccessTree::AccessTree(AccessSource* source, TextWatch* watch)
+	: fSource(source), fWatch(watch), fRoot(std::make_unique<Node>())
+{
+	fRoot->kind = NodeKind::Application;
+	fRoot->object = NewAccessible(fRoot.get());
+}
+
+AccessTree::~AccessTree()
+{
+	Clear();
+	ForgetAccessible(fRoot->object);
+	g_object_unref(fRoot->object);
+}
+
+Node* AccessTree::Find(AccessKey key) const
+{
+	auto found = fNodes.find(key);
+	return found != fNodes.end() ? found->second : nullptr;
+}
+
+std::unique_ptr<Node> AccessTree::MakeNode(AccessKey key, const AccessNode& description,
+	Node* parent)
+{
+	auto node = std::make_unique<Node>();
+	node->key = key;
+	node->role = description.role;
+	node->parent = parent;
+	node->object = NewAccessible(node.get());
+	atk_object_set_parent(node->object, parent->object);
+	if (!description.id.empty())
+		atk_object_set_accessible_id(node->object, description.id.c_str());
+	fNodes[key] = node.get();
+	if (HasText(description.role)) {
+		node->text = std::make_unique<TextMirror>();
+		if (description.role == AccessRole::Text || description.role == AccessRole::StatusBar) {
+			fWatch->Watch(key, description.role == AccessRole::StatusBar);
+			TextChange ignored;
+			ReadDocument(node.get(), 0, &ignored);
+		} else if (description.role == AccessRole::Entry) {
+			std::string text;
+			AccessCaret caret;
+			if (fSource->ReadEntry(key, &text, &caret))
+				node->text->Replace(0, text);
+		} else
+			node->text->Replace(0, description.name);
+	}
+	AddChildren(node.get());
+	if (description.role == AccessRole::ComboBox)
+		node->children.push_back(MakeMenu(node.get()));
+	return node;
+}
+
+std::unique_ptr<Node> AccessTree::MakeMenu(Node* field)
+{
+	auto menu = std::make_unique<Node>();
+	menu->kind = NodeKind::Menu;
+	menu->parent = field;
+	AccessMenu kitMenu;
+	fSource->ReadMenu(field->key, &kitMenu);
+	menu->menuName = kitMenu.name;
+	menu->radio = kitMenu.radio;
+	menu->object = NewAccessible(menu.get());
+	atk_object_set_parent(menu->object, field->object);
+	AddItems(menu.get(), kitMenu);
+	return menu;
+}
+
+void AccessTree::AddItems(Node* menu, const AccessMenu& kitMenu)
+{
+	for (size_t i = 0; i < kitMenu.items.size(); i++) {
+		auto item = std::make_unique<Node>();
+		item->kind = NodeKind::MenuItem;
+		item->parent = menu;
+		item->item = kitMenu.items[i];
+		item->itemIndex = int(i);
+		item->radio = kitMenu.radio;
+		item->object = NewAccessible(item.get());
+		atk_object_set_parent(item->object, menu->object);
+		menu->children.push_back(std::move(item));
+	}
+}
+
+void AccessTree::AddChildren(Node* node)
+{
+	for (AccessKey key : fSource->Children(node->key)) {
+		AccessNode description;
+		if (Find(key) == nullptr && fSource->Describe(key, &description))
+			node->children.push_back(MakeNode(key, description, node));
+	}
+}
+
+void AccessTree::Adopt(Node* parent, std::unique_ptr<Node> child)
+{
+	AtkObject* object = child->object;
+	parent->children.push_back(std::move(child));
+	g_signal_emit_by_name(parent->object, "children-changed::add",
+		gint(parent->children.size() - 1), object);
+}
+
+// Forgets a node and everything under it, without telling anyone.
+void AccessTree::Forget(Node* node)
+{
+	for (std::unique_ptr<Node>& child : node->children)
+		Forget(child.get());
+	node->children.clear();
+	if (node->key != nullptr) {
+		fNodes.erase(node->key);
+		fWatch->Unwatch(node->key);
+	}
+	if (node->key == fFocusNode)
+		fFocusNode = nullptr;
+	ForgetAccessible(node->object);
+	g_object_unref(node->object);
+}
+
+// Removes a node from its parent, telling assistive technology.
+void AccessTree::Drop(Node* node)
+{
+	Node* parent = node->parent;
+	int index = node->IndexInParent();
+	AtkObject* object = ATK_OBJECT(g_object_ref(node->object));
+	auto owned = std::move(parent->children[size_t(index)]);
+	parent->children.erase(parent->children.begin() + index);
+	g_signal_emit_by_name(parent->object, "children-changed::remove", index, object);
+	Forget(owned.get());
+	g_object_unref(object);
+}
+
+void AccessTree::AddWindows()
+{
+	for (AccessKey window : fSource->Windows())
+		WindowShown(window);
+}
+
+void AccessTree::WindowShown(AccessKey window)
+{
+	AccessNode description;
+	if (Find(window) != nullptr || !fSource->Describe(window, &description))
+		return;
+	auto node = MakeNode(window, description, fRoot.get());
+	AtkObject* object = node->object;
+	Adopt(fRoot.get(), std::move(node));
+	g_signal_emit_by_name(object, "create");
+	if (description.active)
+		FocusChanged(window, window);
+}
+
+void AccessTree::WindowClosing(AccessKey window)
+{
+	Node* node = Find(window);
+	if (node == nullptr || node->parent != fRoot.get())
+		return;
+	if (fFocusWindow == window) {
+		g_signal_emit_by_name(node->object, "deactivate");
+		fFocusWindow = nullptr;
+	}
+	g_signal_emit_by_name(node->object, "destroy");
+	Drop(node);
+}
+
+void AccessTree::Clear()
+{
+	while (!fRoot->children.empty())
+		WindowClosing(fRoot->children.back()->key);
+}
+
+// Views added or removed: each window's views are compared with the kit's.
+void AccessTree::ViewsChanged()
+{
+	for (const std::unique_ptr<Node>& window : fRoot->children)
+		Refresh(window.get());
+}
+
+void AccessTree::Refresh(Node* node)
+{
+	if (node->kind != NodeKind::Kit)
+		return;
+	std::vector<AccessKey> keys = fSource->Children(node->key);
+	for (size_t i = node->children.size(); i-- > 0;) {
+		Node* child = node->children[i].get();
+		if (child->kind == NodeKind::Kit
+			&& std::find(keys.begin(), keys.end(), child->key) == keys.end())
+			Drop(child);
+	}
+	for (AccessKey key : keys) {
+		AccessNode description;
+		if (Find(key) == nullptr && fSource->Describe(key, &description))
+			Adopt(node, MakeNode(key, description, node));
+	}
+	for (const std::unique_ptr<Node>& child : node->children)
+		Refresh(child.get());
+}
+
+void AccessTree::MenuChanged(AccessKey field)
+{
+	Node* node = Find(field);
+	AccessMenu kitMenu;
+	if (node == nullptr || node->children.empty() || !fSource->ReadMenu(field, &kitMenu))
+		return;
+	Node* menu = node->children.front().get();
+	if (SameItems(menu->children, kitMenu)) {
+		ApplyMarks(menu, kitMenu);
+		return;
+	}
+	while (!menu->children.empty())
+		Drop(menu->children.back().get());
+	menu->radio = kitMenu.radio;
+	AddItems(menu, kitMenu);
+	for (size_t i = 0; i < menu->children.size(); i++)
+		g_signal_emit_by_name(menu->object, "children-changed::add", gint(i),
+			menu->children[i]->object);
+	g_signal_emit_by_name(menu->object, "selection-changed");
+	g_signal_emit_by_name(node->object, "selection-changed");
+}
+
+void AccessTree::ApplyMarks(Node* menu, const AccessMenu& kitMenu)
+{
+	bool changed = false;
+	for (size_t i = 0; i < menu->children.size(); i++) {
+		Node* item = menu->children[i].get();
+		if (item->item.marked == kitMenu.items[i].marked)
+			continue;
+		item->item.marked = kitMenu.items[i].marked;
+		atk_object_notify_state_change(item->object, ATK_STATE_CHECKED, item->item.marked);
+		atk_object_notify_state_change(item->object, ATK_STATE_SELECTED, item->item.marked);
+		changed = true;
+	}
+	if (!changed)
+		return;
+	g_signal_emit_by_name(menu->object, "selection-changed");
+	g_signal_emit_by_name(menu->parent->object, "selection-changed");
+}
+
+void AccessTree::FocusChanged(AccessKey node, AccessKey window)
+{
+	if (window != fFocusWindow) {
+		if (Node* old = Find(fFocusWindow)) {
+			atk_object_notify_state_change(old->object, ATK_STATE_ACTIVE, FALSE);
+			g_signal_emit_by_name(old->object, "deactivate");
+		}
+		fFocusWindow = window;
+		if (Node* now = Find(window)) {
+			atk_object_notify_state_change(now->object, ATK_STATE_ACTIVE, TRUE);
+			g_signal_emit_by_name(now->object, "activate");
+		}
+	}
+	if (node == fFocusNode)
+		return;
+	if (Node* old = Find(fFocusNode))
+		atk_object_notify_state_change(old->object, ATK_STATE_FOCUSED, FALSE);
+	fFocusNode = node;
+	Node* now = Find(node);
+	if (now != nullptr && now->key != window)
+		atk_object_notify_state_change(now->object, ATK_STATE_FOCUSED, TRUE);
+}
+
+void AccessTree::EntryChanged(AccessKey entry, const std::string& text, int caretByte)
+{
+	Node* node = Find(entry);
+	if (node == nullptr || !node->text)
+		return;
+	EmitTextChange(node->object, node->text->Replace(0, text));
+	int caret = int(node->text->CharOfByte(size_t(std::max(caretByte, 0))));
+	if (caret != node->caret) {
+		node->caret = caret;
+		g_signal_emit_by_name(node->object, "text-caret-moved", caret);
+	}
+}
+
+void AccessTree::CaretMoved(AccessKey view)
+{
+	Node* node = Find(view);
+	AccessCaret caret;
+	if (node == nullptr || !node->text || !fSource->ReadCaret(view, &caret))
+		return;
+	int offset = int(node->text->CharOfByte(size_t(caret.caret)));
+	int start = int(node->text->CharOfByte(size_t(caret.selectionStart)));
+	int end = int(node->text->CharOfByte(size_t(caret.selectionEnd)));
+	if (offset != node->caret) {
+		node->caret = offset;
+		g_signal_emit_by_name(node->object, "text-caret-moved", offset);
+	}
+	if (start != node->selectionStart || end != node->selectionEnd) {
+		node->selectionStart = start;
+		node->selectionEnd = end;
+		g_signal_emit_by_name(node->object, "text-selection-changed");
+	}
+}
+
+void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
+{
+	Node* node = Find(view);
+	if (node == nullptr || !node->text)
+		return;
+	TextChange change = node->text->Replace(0, Present(bytes.data(), bytes.size()).text);
+	node->inputStable = node->shownStable = 0;
+	EmitTextChange(node->object, change);
+	g_object_notify(G_OBJECT(node->object), "accessible-name");
+}
+
+void AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
+{
+	Node* node = Find(view);
+	TextChange change;
+	if (node != nullptr && node->text && ReadDocument(node, unchangedPrefix, &change))
+		EmitTextChange(node->object, change);
+}
+
+// Takes over the view's bytes from the last stable one on, as the view shows them.
+bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change)
+{
+	// Set anew: told as all of it gone and all of it new, even when it is the same.
+	bool anew = unchangedPrefix == 0 && node->inputStable > 0;
+	if (unchangedPrefix < node->inputStable)
+		node->inputStable = node->shownStable = 0;
+	size_t base = node->shownStable;
+	size_t from = node->inputStable, shownStable = base;
+	std::string shown;
+	for (;;) {
+		std::string slice;
+		size_t total = 0;
+		if (!fSource->ReadBytes(node->key, from, kSliceBytes, &slice, &total))
+			return false;
+		Presentation presented = Present(slice.data(), slice.size());
+		bool last = from + slice.size() >= total || presented.stableBytes == 0;
+		if (last) {
+			shown += presented.text;
+			node->inputStable = from + presented.stableBytes;
+			node->shownStable = shownStable + presented.stableLength;
+			break;
+		}
+		shown.append(presented.text, 0, presented.stableLength);
+		from += presented.stableBytes;
+		shownStable += presented.stableLength;
+	}
+	*change = node->text->Replace(base, shown, anew);
+	return true;
+}

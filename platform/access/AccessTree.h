@@ -1,0 +1,101 @@
+// The accessible objects of the kit's windows and views, on the module's GLib thread.
+//
+// Every node stands for a kit node (window, alert, view, a part of an alert), or for a
+// combo box's menu and its items. Nodes are made when their window appears and dropped
+// when it goes; what they say (name, state, text) is read from the kit when asked, except
+// texts, which are mirrored so that character offsets are cheap.
+//
+// Everything here runs on the GLib thread: the bridge's calls, and the kit's changes
+// handed over by the sink.
+#pragma once
+
+#include <atk/atk.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "AccessBridge.h"
+#include "TextMirror.h"
+
+enum class NodeKind { Application, Kit, Menu, MenuItem };
+
+struct Node {
+	NodeKind kind = NodeKind::Kit;
+	AccessKey key = nullptr;  // kit nodes
+	AccessRole role = AccessRole::Panel;
+	AtkObject* object = nullptr;  // one reference, dropped with the node
+	Node* parent = nullptr;
+	std::vector<std::unique_ptr<Node>> children;
+
+	// Menus and their items.
+	AccessMenuItem item;
+	int itemIndex = -1;  // among the kit's items, separators included
+	bool radio = false;
+	std::string menuName;
+
+	// Entries, text views, status lines and alert texts.
+	std::unique_ptr<TextMirror> text;
+	size_t inputStable = 0, shownStable = 0;  // text views: bytes taken over for good
+	int caret = 0;                            // characters
+	int selectionStart = 0, selectionEnd = 0;
+
+	int IndexInParent() const;
+	Node* Field() const;  // the combo box of a menu or an item
+};
+
+// Which text views the sink passes on every change of (status lines), and which it
+// only marks as changed (everything else).
+class TextWatch {
+public:
+	virtual void Watch(AccessKey view, bool everyChange) = 0;
+	virtual void Unwatch(AccessKey view) = 0;
+
+protected:
+	~TextWatch() = default;
+};
+
+class AccessTree {
+public:
+	AccessTree(AccessSource* source, TextWatch* watch);
+	~AccessTree();
+
+	AtkObject* Root() const { return fRoot->object; }
+	AccessSource& Source() const { return *fSource; }
+	Node* Find(AccessKey key) const;
+
+	void AddWindows();  // all that are on screen now
+	void WindowShown(AccessKey window);
+	void WindowClosing(AccessKey window);
+	void ViewsChanged();
+	void MenuChanged(AccessKey field);
+	void FocusChanged(AccessKey node, AccessKey window);
+	void EntryChanged(AccessKey entry, const std::string& text, int caretByte);
+	void CaretMoved(AccessKey view);
+	void StatusChanged(AccessKey view, const std::string& bytes);
+	void SyncDocument(AccessKey view, size_t unchangedPrefix);
+	// Drops every window, as if each closed.
+	void Clear();
+
+private:
+	std::unique_ptr<Node> MakeNode(AccessKey key, const AccessNode& description, Node* parent);
+	std::unique_ptr<Node> MakeMenu(Node* field);
+	void AddChildren(Node* node);
+	void AddItems(Node* menu, const AccessMenu& kitMenu);
+	void Adopt(Node* parent, std::unique_ptr<Node> child);
+	void Drop(Node* node);
+	void Forget(Node* node);
+	void Refresh(Node* node);
+	bool ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change);
+	void ApplyMarks(Node* menu, const AccessMenu& kitMenu);
+
+	AccessSource* fSource;
+	TextWatch* fWatch;
+	std::unique_ptr<Node> fRoot;
+	std::unordered_map<AccessKey, Node*> fNodes;
+	AccessKey fFocusNode = nullptr, fFocusWindow = nullptr;
+};
+
+// The one tree, for the ATK callbacks.
+AccessTree& Tree();
+void SetTree(AccessTree* tree);

@@ -1,0 +1,147 @@
+#include "Accessibility.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+#include "AccessBridge.h"
+#include "AccessibilityWatch.h"
+#include "AccessibleKit.h"
+#include "Display.h"
+#include "Menu.h"
+#include "TextControl.h"
+
+namespace {
+
+// Set once the module runs. The sink is never freed (the module stays loaded, and a hook
+// that read it just before Stop may still call it); sRetired keeps it after Stop.
+std::atomic<AccessSink*> sSink{nullptr};
+AccessSink* sRetired = nullptr;
+std::unique_ptr<AccessibilityWatch> sWatch;
+
+AccessSink* Sink()
+{
+	return sSink.load(std::memory_order_acquire);
+}
+
+// Beside the program: <prefix>/bin/zembrik and <prefix>/lib/zembrik/ after installing,
+// build/app/zembrik and build/lib/zembrik/ in the build tree.
+std::string ModulePath()
+{
+	char self[PATH_MAX];
+	ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+	if (length <= 0)
+		return std::string();
+	std::string path(self, size_t(length));
+	return path.substr(0, path.rfind('/')) + "/../lib/zembrik/libzembrik-access.so";
+}
+
+// On the watch's thread, once the desktop says assistive technology is on.
+void LoadModule()
+{
+	std::string path = ModulePath();
+	void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+	auto start = module != nullptr
+		? reinterpret_cast<AccessModuleStart>(dlsym(module, ZEMBRIK_ACCESS_START)) : nullptr;
+	if (start == nullptr) {
+		std::fprintf(stderr, "Zembrik: accessibility is on, but %s\n", dlerror());
+		return;
+	}
+	AccessSink* sink = start(&AccessibleKit::Instance());
+	sSink.store(sink, std::memory_order_release);
+	DisplayLoop::Post([sink] { AccessibleKit::Instance().WatchFocus(sink); });
+}
+
+}  // namespace
+
+void Accessibility::Start(const char* signature)
+{
+	AccessibleKit::Instance().SetSignature(signature);
+	sWatch = AccessibilityWatch::Start(LoadModule);
+}
+
+void Accessibility::Stop()
+{
+	sWatch.reset();
+	AccessSink* sink = sSink.exchange(nullptr);
+	if (sink == nullptr)
+		return;
+	sRetired = sink;
+	DisplayLoop::Call([] { AccessibleKit::Instance().StopWatchingFocus(); });
+	sink->Stop();
+}
+
+void Accessibility::WindowShown(BWindow* window)
+{
+	AccessibleKit::Instance().AddWindow(window);
+	if (AccessSink* sink = Sink())
+		sink->WindowShown(window);
+}
+
+void Accessibility::WindowClosing(BWindow* window)
+{
+	if (AccessSink* sink = Sink())
+		sink->WindowClosing(window);
+	AccessibleKit::Instance().RemoveWindow(window);
+}
+
+void Accessibility::AlertShown(Fl_Window* window, const std::string& title,
+	const std::string& text, Fl_Widget* message, Fl_Widget* button)
+{
+	AccessibleKit::Instance().AddAlert(window, title, text, message, button);
+	if (AccessSink* sink = Sink())
+		sink->WindowShown(window);
+}
+
+void Accessibility::AlertClosing(Fl_Window* window)
+{
+	if (AccessSink* sink = Sink())
+		sink->WindowClosing(window);
+	AccessibleKit::Instance().RemoveWindow(window);
+}
+
+void Accessibility::ViewAdded(BView* view)
+{
+	if (AccessSink* sink = Sink())
+		sink->ViewAdded(view);
+}
+
+void Accessibility::ViewRemoved(BView* view)
+{
+	if (AccessSink* sink = Sink())
+		sink->ViewRemoved(view);
+}
+
+void Accessibility::EntryChanged(BTextControl* control)
+{
+	AccessSink* sink = Sink();
+	if (sink == nullptr)
+		return;
+	std::string text;
+	int caret = 0;
+	AccessibleKit::EntryState(control, &text, &caret);
+	sink->EntryChanged(control, text, caret);
+}
+
+void Accessibility::MenuChanged(BMenu* menu)
+{
+	AccessSink* sink = Sink();
+	AccessKey field = sink != nullptr ? AccessibleKit::FieldOf(menu) : nullptr;
+	if (field != nullptr)
+		sink->MenuChanged(field);
+}
+
+void Accessibility::TextChanged(BTextView* view, size_t unchangedPrefix)
+{
+	AccessSink* sink = Sink();
+	if (sink == nullptr)
+		return;
+	const char* bytes = nullptr;
+	size_t length = 0;
+	AccessibleKit::TextBytes(view, &bytes, &length);
+	sink->TextChanged(view, bytes, length, unchangedPrefix);
+}

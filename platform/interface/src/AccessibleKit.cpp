@@ -1,0 +1,510 @@
+#include "AccessibleKit.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Group.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+
+#include <algorithm>
+
+#include "Button.h"
+#include "ButtonWidget.h"
+#include "ByteBuffer.h"
+#include "Display.h"
+#include "Menu.h"
+#include "MenuField.h"
+#include "ScrollView.h"
+#include "TextControl.h"
+#include "TextPresentation.h"
+#include "TextView.h"
+#include "View.h"
+#include "Window.h"
+
+namespace {
+
+// A text view's widget shows its cursor exactly when the view is editable.
+struct CursorOf : Fl_Text_Display {
+	static constexpr int Fl_Text_Display::*kOn = &CursorOf::mCursorOn;
+};
+
+bool IsEditable(const Fl_Text_Display* display)
+{
+	return display->*CursorOf::kOn != 0;
+}
+
+AccessCaret CaretOf(Fl_Text_Display* display)
+{
+	AccessCaret caret;
+	caret.caret = display->insert_position();
+	if (display->buffer()->selection_position(&caret.selectionStart, &caret.selectionEnd) == 0)
+		caret.selectionStart = caret.selectionEnd = caret.caret;
+	return caret;
+}
+
+void Place(const Fl_Widget* widget, AccessNode* description)
+{
+	const Fl_Window* top = widget->top_window();
+	int left = top != nullptr ? top->x_root() : 0, above = top != nullptr ? top->y_root() : 0;
+	bool isTop = widget == top;
+	description->x = isTop ? left : left + widget->x();
+	description->y = isTop ? above : above + widget->y();
+	description->width = widget->w();
+	description->height = widget->h();
+}
+
+// A status line reads as one line.
+std::string OneLine(const std::string& shown)
+{
+	std::string line = shown;
+	std::replace(line.begin(), line.end(), '\n', ' ');
+	while (!line.empty() && line.back() == ' ')
+		line.pop_back();
+	return line;
+}
+
+}  // namespace
+
+AccessibleKit& AccessibleKit::Instance()
+{
+	static AccessibleKit* kit = new AccessibleKit;  // outlives static destructors
+	return *kit;
+}
+
+void AccessibleKit::AddWindow(BWindow* window)
+{
+	RemoveWindow(window);
+	fShown.push_back(Shown{window, window, window->fDisplayWindow, {}, {}, nullptr, nullptr});
+}
+
+void AccessibleKit::AddAlert(Fl_Window* window, const std::string& title,
+	const std::string& text, Fl_Widget* message, Fl_Widget* button)
+{
+	fShown.push_back(Shown{window, nullptr, window, title, text, message, button});
+}
+
+void AccessibleKit::RemoveWindow(AccessKey window)
+{
+	fShown.erase(std::remove_if(fShown.begin(), fShown.end(),
+		[&](const Shown& shown) { return shown.key == window; }), fShown.end());
+}
+
+BView* AccessibleKit::FindView(const std::vector<BView*>& views, AccessKey key)
+{
+	for (BView* view : views) {
+		if (view == key)
+			return view;
+		if (BView* found = FindView(view->fChildren, key))
+			return found;
+	}
+	return nullptr;
+}
+
+AccessibleKit::Found AccessibleKit::Find(AccessKey key) const
+{
+	Found found;
+	for (const Shown& shown : fShown) {
+		found.shown = &shown;
+		if (shown.key == key)
+			return found;
+		if (shown.window == nullptr) {
+			found.message = key == shown.message;
+			found.button = key == shown.button;
+			if (found.message || found.button)
+				return found;
+			continue;
+		}
+		if ((found.view = FindView(shown.window->fChildren, key)) != nullptr)
+			return found;
+	}
+	return Found{};
+}
+
+const AccessibleKit::Shown* AccessibleKit::ShownOf(const Fl_Widget* widget) const
+{
+	for (const Shown& shown : fShown) {
+		if (shown.display == widget)
+			return &shown;
+	}
+	return nullptr;
+}
+
+std::string AccessibleKit::ApplicationName()
+{
+	// "application/x-vnd.Zembrik" is "Zembrik".
+	size_t dot = fSignature.find_last_of("./");
+	return dot == std::string::npos ? fSignature : fSignature.substr(dot + 1);
+}
+
+std::vector<AccessKey> AccessibleKit::Windows()
+{
+	DisplayLock lock;
+	std::vector<AccessKey> keys;
+	for (const Shown& shown : fShown)
+		keys.push_back(shown.key);
+	return keys;
+}
+
+bool AccessibleKit::IsStatusLine(BView* view)
+{
+	auto* text = dynamic_cast<BTextView*>(view);
+	return text != nullptr && !IsEditable(TextDisplay(text))
+		&& dynamic_cast<BScrollView*>(view->fParent) == nullptr;
+}
+
+Fl_Widget* AccessibleKit::FocusWidget(BView* view)
+{
+	if (auto* control = dynamic_cast<BTextControl*>(view))
+		return control->fInput;
+	if (auto* field = dynamic_cast<BMenuField*>(view))
+		return MenuButton(field);
+	return view->fWidget;
+}
+
+Fl_Text_Display* AccessibleKit::TextDisplay(BTextView* view)
+{
+	return static_cast<Fl_Text_Display*>(view->fWidget);
+}
+
+// The field's row holds its label, then its button.
+Fl_Widget* AccessibleKit::MenuButton(BMenuField* field)
+{
+	return static_cast<Fl_Group*>(field->fWidget)->child(1);
+}
+
+void AccessibleKit::DescribeView(BView* view, AccessNode* description)
+{
+	description->id = view->Name();
+	Fl_Widget* focusWidget = FocusWidget(view);
+	description->focusable = focusWidget->visible_focus() != 0;
+	description->focused = Fl::focus() == focusWidget;
+	Place(view->fWidget, description);
+	if (auto* control = dynamic_cast<BTextControl*>(view)) {
+		description->role = AccessRole::Entry;
+		description->name = control->fLabel;
+		description->editable = true;
+	} else if (auto* button = dynamic_cast<BButton*>(view)) {
+		description->role = AccessRole::PushButton;
+		description->name = button->fLabel;
+		description->isDefault = button->fButton->isDefault;
+	} else if (auto* field = dynamic_cast<BMenuField*>(view)) {
+		description->role = AccessRole::ComboBox;
+		description->name = field->fLabel;
+	} else if (auto* text = dynamic_cast<BTextView*>(view)) {
+		description->editable = IsEditable(TextDisplay(text));
+		description->role = IsStatusLine(view) ? AccessRole::StatusBar : AccessRole::Text;
+		if (description->role == AccessRole::StatusBar) {
+			std::lock_guard<std::mutex> guard(text->fTextMutex);
+			description->name = OneLine(Present(text->fText->Data(), text->fText->Size()).text);
+		}
+	} else if (dynamic_cast<BScrollView*>(view) != nullptr)
+		description->role = AccessRole::ScrollPane;
+	else
+		description->role = AccessRole::Panel;
+}
+
+bool AccessibleKit::Describe(AccessKey node, AccessNode* description)
+{
+	DisplayLock lock;
+	Found found = Find(node);
+	if (!found.Valid())
+		return false;
+	*description = AccessNode{};
+	if (found.view != nullptr) {
+		DescribeView(found.view, description);
+		return true;
+	}
+	const Shown& shown = *found.shown;
+	if (found.message || found.button) {
+		Fl_Widget* widget = found.message ? shown.message : shown.button;
+		Place(widget, description);
+		description->role = found.message ? AccessRole::Label : AccessRole::PushButton;
+		description->name = found.message ? shown.text : widget->label();
+		description->isDefault = found.button;
+		description->focusable = found.button;
+		description->focused = found.button && Fl::focus() == widget;
+		return true;
+	}
+	Place(shown.display, description);
+	description->active = Fl::focus() != nullptr && Fl::focus()->top_window() == shown.display;
+	if (shown.window == nullptr) {
+		description->role = AccessRole::Alert;
+		description->name = shown.title;
+		description->description = shown.text;
+		return true;
+	}
+	description->role = AccessRole::Frame;
+	description->name = shown.window->fTitle;
+	description->resizable = (shown.window->fFlags & B_NOT_RESIZABLE) == 0;
+	return true;
+}
+
+std::vector<AccessKey> AccessibleKit::Children(AccessKey node)
+{
+	DisplayLock lock;
+	Found found = Find(node);
+	std::vector<AccessKey> keys;
+	if (!found.Valid() || found.message || found.button)
+		return keys;
+	if (found.view == nullptr && found.shown->window == nullptr)
+		return {found.shown->message, found.shown->button};
+	const std::vector<BView*>& views = found.view != nullptr ? found.view->fChildren
+		: found.shown->window->fChildren;
+	keys.assign(views.begin(), views.end());
+	return keys;
+}
+
+bool AccessibleKit::ReadBytes(AccessKey view, size_t from, size_t maximum, std::string* bytes,
+	size_t* total)
+{
+	DisplayLock lock;
+	auto* text = dynamic_cast<BTextView*>(Find(view).view);
+	if (text == nullptr)
+		return false;
+	std::lock_guard<std::mutex> guard(text->fTextMutex);
+	*total = text->fText->Size();
+	*bytes = text->fText->Slice(std::min(from, *total), maximum);
+	return true;
+}
+
+bool AccessibleKit::ReadEntry(AccessKey entry, std::string* text, AccessCaret* caret)
+{
+	DisplayLock lock;
+	auto* control = dynamic_cast<BTextControl*>(Find(entry).view);
+	if (control == nullptr)
+		return false;
+	text->assign(control->fInput->value(), size_t(control->fInput->size()));
+	caret->caret = control->fInput->position();
+	caret->selectionStart = std::min(control->fInput->position(), control->fInput->mark());
+	caret->selectionEnd = std::max(control->fInput->position(), control->fInput->mark());
+	return true;
+}
+
+bool AccessibleKit::ReadCaret(AccessKey view, AccessCaret* caret)
+{
+	DisplayLock lock;
+	auto* text = dynamic_cast<BTextView*>(Find(view).view);
+	if (text == nullptr)
+		return false;
+	*caret = CaretOf(TextDisplay(text));
+	return true;
+}
+
+bool AccessibleKit::ReadMenu(AccessKey field, AccessMenu* menu)
+{
+	DisplayLock lock;
+	auto* menuField = dynamic_cast<BMenuField*>(Find(field).view);
+	if (menuField == nullptr || menuField->fMenu == nullptr)
+		return false;
+	BMenu* kitMenu = menuField->fMenu;
+	menu->name = kitMenu->fName;
+	menu->radio = kitMenu->fLabelFromMarked;
+	menu->items.clear();
+	for (BMenuItem* item : kitMenu->fItems)
+		menu->items.push_back(AccessMenuItem{item->Label(), item->IsMarked(), item->IsSeparator()});
+	return true;
+}
+
+AccessKey AccessibleKit::FieldOf(BMenu* menu)
+{
+	return menu->fField;
+}
+
+bool AccessibleKit::Press(AccessKey node)
+{
+	{
+		DisplayLock lock;
+		Found found = Find(node);
+		if (!found.button && dynamic_cast<BButton*>(found.view) == nullptr
+			&& dynamic_cast<BMenuField*>(found.view) == nullptr)
+			return false;
+	}
+	// As a click would: on the display thread, if the node is still there then.
+	DisplayLoop::Post([this, node] {
+		Found found = Find(node);
+		if (found.button)
+			found.shown->button->do_callback();
+		else if (auto* button = dynamic_cast<BButton*>(found.view))
+			button->fButton->do_callback();
+		else if (auto* field = dynamic_cast<BMenuField*>(found.view))
+			MenuButton(field)->handle(FL_PUSH);
+	});
+	return true;
+}
+
+bool AccessibleKit::Choose(AccessKey field, int index)
+{
+	{
+		DisplayLock lock;
+		auto* menuField = dynamic_cast<BMenuField*>(Find(field).view);
+		if (menuField == nullptr || menuField->fMenu == nullptr || index < 0
+			|| size_t(index) >= menuField->fMenu->fItems.size()
+			|| menuField->fMenu->fItems[size_t(index)]->IsSeparator())
+			return false;
+	}
+	DisplayLoop::Post([this, field, index] {
+		auto* menuField = dynamic_cast<BMenuField*>(Find(field).view);
+		if (menuField != nullptr && menuField->fMenu != nullptr)
+			menuField->Chosen(index, menuField->fMenu->fGeneration);
+	});
+	return true;
+}
+
+bool AccessibleKit::Focus(AccessKey node)
+{
+	{
+		DisplayLock lock;
+		if (!Find(node).Valid())
+			return false;
+	}
+	DisplayLoop::Post([this, node] {
+		Found found = Find(node);
+		if (!found.Valid())
+			return;
+		Fl_Widget* widget = found.view != nullptr ? FocusWidget(found.view)
+			: found.button ? found.shown->button : found.shown->display;
+		if (widget == found.shown->display)
+			found.shown->display->show();  // raises it
+		else
+			widget->take_focus();
+		LookAtFocus();
+	});
+	return true;
+}
+
+bool AccessibleKit::EditEntry(AccessKey entry, int start, int end, const std::string& text)
+{
+	DisplayLock lock;
+	auto* control = dynamic_cast<BTextControl*>(Find(entry).view);
+	if (control == nullptr)
+		return false;
+	int length = control->fInput->size();
+	start = std::clamp(start, 0, length);
+	end = std::clamp(end, start, length);
+	control->fInput->replace(start, end, text.data(), int(text.size()));
+	DisplayLoop::Wake();
+	return true;
+}
+
+bool AccessibleKit::Select(AccessKey node, int start, int end)
+{
+	DisplayLock lock;
+	Found found = Find(node);
+	if (auto* control = dynamic_cast<BTextControl*>(found.view)) {
+		control->fInput->position(end, start);
+	} else if (auto* text = dynamic_cast<BTextView*>(found.view)) {
+		Fl_Text_Display* display = TextDisplay(text);
+		if (start == end)
+			display->buffer()->unselect();
+		else
+			display->buffer()->select(start, end);
+		display->insert_position(end);
+	} else
+		return false;
+	DisplayLoop::Wake();
+	return true;
+}
+
+void AccessibleKit::EntryState(BTextControl* control, std::string* text, int* caret)
+{
+	text->assign(control->fInput->value(), size_t(control->fInput->size()));
+	*caret = control->fInput->position();
+}
+
+void AccessibleKit::TextBytes(BTextView* view, const char** bytes, size_t* length)
+{
+	*bytes = view->fText->Data();
+	*length = view->fText->Size();
+}
+
+// ---- Focus: FLTK tells nobody when it moves, so every event is followed by a look.
+
+namespace {
+Fl_Event_Dispatch sPreviousDispatch = nullptr;
+}
+
+void AccessibleKit::WatchFocus(AccessSink* sink)
+{
+	fFocusSink = sink;
+	sPreviousDispatch = Fl::event_dispatch();
+	Fl::event_dispatch(DispatchAndWatch);
+	LookAtFocus();
+}
+
+void AccessibleKit::StopWatchingFocus()
+{
+	if (fFocusSink == nullptr)
+		return;
+	Fl::event_dispatch(sPreviousDispatch);
+	fFocusSink = nullptr;
+}
+
+int AccessibleKit::DispatchAndWatch(int event, Fl_Window* window)
+{
+	int handled = sPreviousDispatch != nullptr ? sPreviousDispatch(event, window)
+		: Fl::handle_(event, window);
+	Instance().LookAtFocus();
+	return handled;
+}
+
+AccessKey AccessibleKit::NodeOfWidget(const Fl_Widget* widget, AccessKey* window) const
+{
+	*window = nullptr;
+	if (widget == nullptr)
+		return nullptr;
+	const Shown* shown = ShownOf(widget->top_window());
+	if (shown == nullptr)
+		return nullptr;
+	*window = shown->key;
+	if (shown->window == nullptr)
+		return widget == shown->button ? shown->button : shown->key;
+	// The deepest view whose widget holds the focus.
+	AccessKey node = shown->key;
+	const std::vector<BView*>* views = &shown->window->fChildren;
+	for (bool deeper = true; deeper;) {
+		deeper = false;
+		for (BView* view : *views) {
+			if (view->fWidget->contains(widget)) {
+				node = view;
+				views = &view->fChildren;
+				deeper = true;
+				break;
+			}
+		}
+	}
+	return node;
+}
+
+void AccessibleKit::LookAtFocus()
+{
+	if (fFocusSink == nullptr)
+		return;
+	AccessKey window = nullptr;
+	AccessKey node = NodeOfWidget(Fl::focus(), &window);
+	if (node != fFocusNode || window != fFocusWindow) {
+		fFocusNode = node;
+		fFocusWindow = window;
+		fEntryCaret = -1;
+		fTextCaret = AccessCaret{-1, -1, -1};
+		fFocusSink->FocusChanged(node, window);
+	}
+	Found found = Find(node);
+	if (auto* control = dynamic_cast<BTextControl*>(found.view)) {
+		std::string text;
+		int caret = 0;
+		EntryState(control, &text, &caret);
+		if (text != fEntryText || caret != fEntryCaret) {
+			fEntryText = text;
+			fEntryCaret = caret;
+			fFocusSink->EntryChanged(node, text, caret);
+		}
+	} else if (auto* view = dynamic_cast<BTextView*>(found.view)) {
+		AccessCaret caret = CaretOf(TextDisplay(view));
+		if (caret.caret != fTextCaret.caret || caret.selectionStart != fTextCaret.selectionStart
+			|| caret.selectionEnd != fTextCaret.selectionEnd) {
+			fTextCaret = caret;
+			fFocusSink->CaretMoved(node);
+		}
+	}
+}

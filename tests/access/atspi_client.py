@@ -1,0 +1,515 @@
+"""Zembrik as a screen reader sees it: an AT-SPI client (pyatspi's Atspi) that reads the
+tree, finds controls by role and name, types, presses, chooses and listens to events.
+
+Run by run_access_tests.sh, which provides the accessibility bus, the registry, a
+display and a private session bus. Each test starts the WHOIS test server (127.0.0.1
+port 43) and Zembrik with a settings folder of its own."""
+
+import argparse
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi, GLib  # noqa: E402
+
+BUILD = REPLIES = None
+STEPS = ["Resolving host name...\n", "Resolving host name...\nOpening socket\n",
+         "Binding socket\n", "Connecting socket\n", "Receiving data...",
+         "Closing socket\n", ""]
+
+
+def present(data):
+    """The reply as the view draws it: UTF-8 as it is, other bytes as Latin-1, CR LF
+    and a lone CR as line ends, NUL not at all."""
+    out, i = [], 0
+    while i < len(data):
+        c = data[i]
+        if c == 0x0D:
+            i += 1
+            if i < len(data) and data[i] == 0x0A:
+                continue
+            out.append("\n")
+            continue
+        if c == 0:
+            i += 1
+            continue
+        length = 1 if c < 0x80 else 2 if 0xC2 <= c <= 0xDF else 3 if 0xE0 <= c <= 0xEF \
+            else 4 if 0xF0 <= c <= 0xF4 else 0
+        sequence = data[i:i + length]
+        try:
+            shown = sequence.decode("utf-8") if length and len(sequence) == length else None
+        except UnicodeDecodeError:
+            shown = None
+        out.append(shown if shown is not None else chr(c))
+        i += length if shown is not None else 1
+    return "".join(out)
+
+
+def pump(until, timeout=10.0, what="the condition"):
+    """Runs the client's main context until `until()` is true."""
+    context = GLib.MainContext.default()
+    deadline = time.monotonic() + timeout
+    while True:
+        while context.iteration(False):
+            pass
+        result = until()
+        if result:
+            return result
+        if time.monotonic() > deadline:
+            raise AssertionError("timed out waiting for %s" % what)
+        time.sleep(0.01)
+
+
+def set_accessibility(on):
+    subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
+                    "org.a11y.Status", "IsEnabled", "b", "true" if on else "false"],
+                   check=True)
+
+
+def fresh(accessible):
+    accessible.clear_cache()
+    return accessible
+
+
+def children(accessible):
+    fresh(accessible)
+    found = [accessible.get_child_at_index(i) for i in range(accessible.get_child_count())]
+    return [child for child in found if child is not None]  # None: gone meanwhile
+
+
+def find_all(root, role, name=None):
+    found, queue = [], [root]
+    while queue:
+        node = queue.pop(0)
+        try:
+            if node.get_role() == role and (name is None or fresh(node).get_name() == name):
+                found.append(node)
+            queue.extend(children(node))
+        except GLib.Error:
+            pass  # gone meanwhile
+    return found
+
+
+def press(accessible):
+    """Runs the first action: "click" for buttons and items."""
+    return Atspi.Action.do_action(accessible, 0)
+
+
+def states(accessible):
+    return fresh(accessible).get_state_set().get_states()
+
+
+def text_of(accessible):
+    return Atspi.Text.get_text(accessible, 0, -1)
+
+
+class Event:
+    def __init__(self, event):
+        self.type = event.type
+        self.source = event.source
+        self.detail1 = event.detail1
+        self.detail2 = event.detail2
+        self.data = event.any_data
+        try:
+            self.role = event.source.get_role()
+            self.name = event.source.get_name()
+            self.id = event.source.get_accessible_id()
+        except GLib.Error:
+            self.role, self.name, self.id = None, None, None
+
+
+class Session:
+    """A WHOIS test server and a Zembrik, with the events Zembrik sends."""
+
+    EVENTS = ["object:text-changed", "object:state-changed", "object:selection-changed",
+              "object:property-change:accessible-name", "object:children-changed",
+              "object:text-caret-moved", "window:create", "window:destroy",
+              "window:activate", "window:deactivate"]
+
+    def __init__(self, servers=("127.0.0.1",), reply=None, server_options=(), accessible=True,
+                 program=None):
+        self.settings = tempfile.TemporaryDirectory()
+        folder = os.path.join(self.settings.name, "Zembrik")
+        os.makedirs(folder)
+        for server in servers:
+            open(os.path.join(folder, server), "w").close()
+        self.server = None
+        if reply is not None or server_options:
+            command = [os.path.join(BUILD, "tools", "whois-test-server")]
+            if reply is not None:
+                command += ["--reply", reply]
+            self.server = subprocess.Popen(command + list(server_options),
+                                           stdout=subprocess.PIPE, text=True)
+            if "listening" not in self.server.stdout.readline():
+                raise unittest.SkipTest("the WHOIS test server could not listen on port 43")
+        self.events = []
+        self.listener = Atspi.EventListener.new(lambda event: self.events.append(Event(event)))
+        for kind in self.EVENTS:
+            self.listener.register(kind)
+        set_accessibility(accessible)
+        environment = dict(os.environ, XDG_CONFIG_HOME=self.settings.name)
+        self.errors = tempfile.TemporaryFile()
+        self.process = subprocess.Popen([program or os.path.join(BUILD, "app", "zembrik")],
+                                        env=environment, stdout=subprocess.DEVNULL,
+                                        stderr=self.errors)
+        self.app = None
+        self.closed = False
+
+    def wait_for_app(self, timeout=10.0):
+        def find():
+            desktop = Atspi.get_desktop(0)
+            for app in children(desktop):
+                try:
+                    if app.get_process_id() == self.process.pid:
+                        return app
+                except GLib.Error:
+                    pass
+            return None
+        self.app = pump(find, timeout, "Zembrik on the accessibility bus")
+        return self.app
+
+    def wait_for(self, role, name=None, root=None, timeout=10.0):
+        return pump(lambda: (find_all(root or self.app, role, name) or [None])[0], timeout,
+                    "a %s named %r" % (role.value_nick, name))
+
+    def main_window(self):
+        return self.wait_for(Atspi.Role.FRAME, "Zembrik_x86")
+
+    def events_of(self, prefix, id=None, role=None):
+        return [e for e in self.events if e.type.startswith(prefix)
+                and (id is None or e.id == id) and (role is None or e.role == role)]
+
+    def mapped_libraries(self):
+        with open("/proc/%d/maps" % self.process.pid) as maps:
+            return maps.read()
+
+    def close(self):
+        if self.closed:
+            return
+        self.closed = True
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(10)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait()
+        if self.server is not None:
+            self.server.terminate()
+            self.server.wait()
+            self.server.stdout.close()
+        for kind in self.EVENTS:
+            self.listener.deregister(kind)
+        self.settings.cleanup()
+        self.errors.seek(0)
+        errors = self.errors.read().decode(errors="replace")
+        self.errors.close()
+        if "Sanitizer" in errors or "runtime error" in errors:
+            raise AssertionError("Zembrik reported:\n" + errors)
+
+
+def text_states(events):
+    """The texts a listener rebuilds from text-changed events, one after each event."""
+    text, seen = "", []
+    for event in events:
+        if event.type.endswith(":insert"):
+            text = text[:event.detail1] + event.data + text[event.detail1:]
+        elif event.type.endswith(":delete"):
+            text = text[:event.detail1] + text[event.detail1 + event.detail2:]
+        seen.append(text)
+    return seen
+
+
+class SessionTest(unittest.TestCase):
+    def start(self, **options):
+        session = Session(**options)
+        self.addCleanup(session.close)
+        return session
+
+
+class TreeTest(SessionTest):
+    def test_main_window_lists_every_control_with_role_name_and_state(self):
+        session = self.start(servers=("127.0.0.1",))
+        app = session.wait_for_app()
+        self.assertEqual(app.get_name(), "Zembrik")
+        self.assertEqual(app.get_toolkit_name(), "Zembrik-kit")
+        window = session.main_window()
+        self.assertIn(Atspi.StateType.SHOWING, states(window))
+
+        query = session.wait_for(Atspi.Role.ENTRY, "Whois:", window)
+        self.assertEqual(query.get_accessible_id(), "ctlWhois")
+        for state in (Atspi.StateType.EDITABLE, Atspi.StateType.FOCUSABLE,
+                      Atspi.StateType.SINGLE_LINE, Atspi.StateType.ENABLED):
+            self.assertIn(state, states(query), state.value_nick)
+        self.assertIn("EditableText", query.get_interfaces())
+
+        ok = session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", window)
+        self.assertEqual(ok.get_accessible_id(), "ctlOK")
+        self.assertEqual(Atspi.Action.get_action_name(ok, 0), "click")
+        self.assertIn(Atspi.StateType.IS_DEFAULT, states(ok))
+
+        servers = session.wait_for(Atspi.Role.COMBO_BOX, "Server:", window)
+        self.assertEqual(servers.get_accessible_id(), "ctlServer")
+        menu = children(servers)[0]
+        self.assertEqual(menu.get_role(), Atspi.Role.MENU)
+        items = children(menu)
+        self.assertEqual([(i.get_role(), i.get_name()) for i in items],
+                         [(Atspi.Role.RADIO_MENU_ITEM, "Add New Server"),
+                          (Atspi.Role.SEPARATOR, ""),
+                          (Atspi.Role.RADIO_MENU_ITEM, "127.0.0.1")])
+        self.assertIn(Atspi.StateType.SELECTED, states(items[2]))
+        self.assertIn(Atspi.StateType.CHECKED, states(items[2]))
+        self.assertNotIn(Atspi.StateType.SELECTED, states(items[0]))
+        self.assertEqual(Atspi.Action.get_action_name(items[2], 0), "click")
+        self.assertEqual(Atspi.Selection.get_n_selected_children(servers), 1)
+
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        self.assertEqual(response.get_accessible_id(), "ctlResponse")
+        self.assertIn(Atspi.StateType.MULTI_LINE, states(response))
+        self.assertNotIn(Atspi.StateType.EDITABLE, states(response))
+        self.assertNotIn("EditableText", response.get_interfaces())
+        status = session.wait_for(Atspi.Role.STATUS_BAR, None, window)
+        self.assertEqual(status.get_accessible_id(), "ctlStatus")
+        self.assertEqual(text_of(status), "")
+
+        extents = query.get_extents(Atspi.CoordType.WINDOW)
+        self.assertEqual((extents.x, extents.y, extents.width), (10, 10, 191))
+        on_screen = query.get_extents(Atspi.CoordType.SCREEN)
+        origin = window.get_extents(Atspi.CoordType.SCREEN)
+        self.assertEqual((on_screen.x - origin.x, on_screen.y - origin.y), (10, 10))
+
+    def test_nothing_is_loaded_until_accessibility_is_turned_on(self):
+        session = self.start(accessible=False)
+        subprocess.run(["xdotool", "search", "--sync", "--name", "^Zembrik_x86$"],
+                       check=True, stdout=subprocess.DEVNULL, timeout=10)
+        time.sleep(0.5)  # the bus has long answered by now
+        libraries = session.mapped_libraries()
+        for library in ("atk-bridge", "libatk-1.0", "zembrik-access", "libglib", "libdbus"):
+            self.assertNotIn(library, libraries)
+        desktop = Atspi.get_desktop(0)
+        self.assertNotIn(session.process.pid, [a.get_process_id() for a in children(desktop)])
+
+        # A screen reader started later finds it all the same.
+        set_accessibility(True)
+        session.wait_for_app()
+        session.main_window()
+        self.assertIn("atk-bridge", session.mapped_libraries())
+
+
+    def test_installed_program_finds_its_module(self):
+        prefix = tempfile.TemporaryDirectory()
+        self.addCleanup(prefix.cleanup)
+        subprocess.run(["cmake", "--install", BUILD, "--prefix", prefix.name], check=True,
+                       stdout=subprocess.DEVNULL)
+        session = self.start(program=os.path.join(prefix.name, "bin", "zembrik"))
+        session.wait_for_app()
+        session.main_window()
+        module = os.path.join(prefix.name, "lib", "zembrik", "libzembrik-access.so")
+        self.assertIn(module, session.mapped_libraries())
+
+
+class LookupTest(SessionTest):
+    def look_up(self, session, query="example.com"):
+        window = session.main_window()
+        entry = session.wait_for(Atspi.Role.ENTRY, "Whois:", window)
+        Atspi.EditableText.set_text_contents(entry, query)
+        pump(lambda: text_of(entry) == query, what="the query in the field")
+        press(session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", window))
+        return window
+
+    def status_texts(self, session):
+        return text_states(session.events_of("object:text-changed", id="ctlStatus"))
+
+    def test_reply_reads_back_as_shown_and_every_step_is_told(self):
+        for name in ("verisign-google.com.txt", "fi-latin1-crlf.txt", "tr-8bit-cp1254.txt",
+                     "jprs.txt", "radb-long.txt"):
+            with self.subTest(reply=name):
+                session = self.start(reply=os.path.join(REPLIES, name))
+                try:
+                    self.check_reply(session, os.path.join(REPLIES, name))
+                finally:
+                    session.close()  # the next one needs the port
+
+    def check_reply(self, session, path):
+        session.wait_for_app()
+        window = self.look_up(session)
+        pump(lambda: self.status_texts(session)[-1:] == [""]
+             and len(self.status_texts(session)) > 1, what="the lookup's end")
+        seen = [t for t in self.status_texts(session) if t != ""] + [""]
+        self.assertEqual([t for t in seen if t in STEPS], STEPS)
+        self.assertEqual(set(seen) - set(STEPS), set())
+
+        with open(path, "rb") as reply:
+            expected = present(reply.read())
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: text_of(response) == expected, what="the whole reply")
+        self.assertEqual(Atspi.Text.get_character_count(response), len(expected))
+        self.assertEqual(Atspi.Text.get_text(response, 5, 25), expected[5:25])
+        rebuilt = lambda: text_states(  # noqa: E731
+            session.events_of("object:text-changed", id="ctlResponse"))
+        pump(lambda: rebuilt()[-1:] == [expected], what="events that add up to the reply")
+
+    def test_the_same_reply_again_is_told_again(self):
+        reply = os.path.join(REPLIES, "iana-ip.txt")
+        session = self.start(reply=reply)
+        session.wait_for_app()
+        with open(reply, "rb") as data:
+            expected = present(data.read())
+        inserts = lambda: [e for e in session.events_of(  # noqa: E731
+            "object:text-changed:insert", id="ctlResponse") if e.data == expected]
+        for lookup in (1, 2):
+            ended = len(self.status_texts(session))
+            self.look_up(session)
+            pump(lambda: len(self.status_texts(session)) > ended
+                 and self.status_texts(session)[-1] == "", what="lookup %d's end" % lookup)
+            pump(lambda: len(inserts()) == lookup, what="lookup %d's reply told" % lookup)
+
+    def test_a_long_reply_is_told_in_a_few_changes_a_second(self):
+        session = self.start(server_options=("--size", "400000", "--chunk", "4000",
+                                             "--delay", "20"))
+        session.wait_for_app()
+        window = self.look_up(session)
+        started = time.monotonic()
+        pump(lambda: self.status_texts(session)[-1:] == [""]
+             and len(self.status_texts(session)) > 1, 20, "the lookup's end")
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: Atspi.Text.get_character_count(response) == 400000, 10,
+             "the whole reply")
+        seconds = time.monotonic() - started
+        changes = session.events_of("object:text-changed:insert", id="ctlResponse")
+        self.assertGreater(seconds, 1.5, "the server sends for two seconds")
+        self.assertGreaterEqual(len(changes), 2, "the reply is told while it arrives")
+        self.assertLessEqual(len(changes), seconds * 4 + 2)
+
+    def test_choosing_a_server_through_the_menu_marks_it_and_looks_it_up(self):
+        reply = os.path.join(REPLIES, "iana-com.txt")
+        session = self.start(servers=("127.0.0.9", "127.0.0.1"), reply=reply)
+        session.wait_for_app()
+        window = session.main_window()
+        servers = session.wait_for(Atspi.Role.COMBO_BOX, "Server:", window)
+        items = {i.get_name(): i for i in children(children(servers)[0])}
+        by_selection = lambda: Atspi.Selection.select_child(  # noqa: E731
+            servers, items["127.0.0.9"].get_index_in_parent())
+        for name, choose in (("127.0.0.9", by_selection),
+                             ("127.0.0.1", lambda: press(items["127.0.0.1"]))):
+            with self.subTest(chosen=name):
+                before = len(session.events_of("object:selection-changed"))
+                choose()
+                pump(lambda: Atspi.StateType.SELECTED in states(items[name]),
+                     what="%s selected" % name)
+                for other in set(items) - {name}:
+                    self.assertNotIn(Atspi.StateType.SELECTED, states(items[other]))
+                pump(lambda: len(session.events_of("object:selection-changed")) > before,
+                     what="selection-changed")
+        self.look_up(session)
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        with open(reply, "rb") as data:
+            expected = present(data.read())
+        pump(lambda: text_of(response) == expected, what="the reply of 127.0.0.1")
+
+
+class WindowTest(SessionTest):
+    def test_alert_posted_from_outside_is_read_and_dismissed(self):
+        session = self.start()
+        session.wait_for_app()
+        session.main_window()
+        subprocess.run(["busctl", "--user", "call", "x_vnd.Zembrik.pid%d" % session.process.pid,
+                        "/app", "kit.Messenger", "PostToApplication", "ua{ss}", "123456", "0"],
+                       check=True, stdout=subprocess.DEVNULL)
+        alert = session.wait_for(Atspi.Role.ALERT, "Zembrik Error")
+        pump(lambda: session.events_of("window:create", role=Atspi.Role.ALERT), what="create")
+        label = session.wait_for(Atspi.Role.LABEL, None, alert)
+        self.assertEqual(label.get_name(), "Zembrik was unable to connect to the whois server!")
+        self.assertEqual(text_of(label), label.get_name())
+        self.assertEqual(alert.get_description(), label.get_name())
+        button = session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", alert)
+        press(button)
+        pump(lambda: session.events_of("window:destroy", role=None), what="destroy")
+        pump(lambda: not find_all(session.app, Atspi.Role.ALERT), what="the alert gone")
+        self.assertIsNone(session.process.poll(), "only the alert closed")
+
+    def test_failed_lookup_shows_its_alert_and_the_program_ends(self):
+        session = self.start(servers=("127.0.0.9",))
+        session.wait_for_app()
+        LookupTest.look_up(self, session)
+        alert = session.wait_for(Atspi.Role.ALERT, "Zembrik Error")
+        label = session.wait_for(Atspi.Role.LABEL, None, alert)
+        self.assertEqual(label.get_name(), "Unable to connect to remote socket!")
+        press(session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", alert))
+        self.assertEqual(session.process.wait(10), 1)
+
+    def test_add_server_window_adds_and_marks_a_server(self):
+        session = self.start()
+        session.wait_for_app()
+        window = session.main_window()
+        servers = session.wait_for(Atspi.Role.COMBO_BOX, "Server:", window)
+        add = [i for i in children(children(servers)[0]) if i.get_name() == "Add New Server"][0]
+        press(add)
+        dialog = session.wait_for(Atspi.Role.FRAME, "Add Server")
+        entry = session.wait_for(Atspi.Role.ENTRY, "Input:", dialog)
+        Atspi.EditableText.set_text_contents(entry, "127.0.0.5")
+        pump(lambda: text_of(entry) == "127.0.0.5", what="the name in the field")
+        press(session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", dialog))
+        alert = session.wait_for(Atspi.Role.ALERT, "SaveServer Called")
+        press(session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", alert))
+        pump(lambda: not find_all(session.app, Atspi.Role.FRAME, "Add Server"),
+             what="the add-server window gone")
+        menu = children(servers)[0]
+        item = pump(lambda: ([i for i in children(menu) if i.get_name() == "127.0.0.5"]
+                             or [None])[0], what="the new server in the menu")
+        pump(lambda: Atspi.StateType.SELECTED in states(item), what="the new server marked")
+        self.assertTrue(session.events_of("window:destroy"))
+
+
+class FocusTest(SessionTest):
+    def test_focus_moves_are_told_and_typing_reaches_the_field(self):
+        session = self.start()
+        session.wait_for_app()
+        window = session.main_window()
+        entry = session.wait_for(Atspi.Role.ENTRY, "Whois:", window)
+        ok = session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", window)
+        x_window = subprocess.run(["xdotool", "search", "--name", "^Zembrik_x86$"],
+                                  check=True, capture_output=True, text=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window], check=True)
+        pump(lambda: session.events_of("window:activate", role=Atspi.Role.FRAME),
+             what="the window activated")
+        self.assertTrue(Atspi.Component.grab_focus(entry))
+        pump(lambda: Atspi.StateType.FOCUSED in states(entry), what="the field focused")
+
+        subprocess.run(["xdotool", "type", "--delay", "20", "abc"], check=True)
+        pump(lambda: text_of(entry) == "abc", what="typed text in the field")
+        self.assertEqual(text_states(session.events_of("object:text-changed", id="ctlWhois"))[-1],
+                         "abc")
+        self.assertEqual(Atspi.Text.get_caret_offset(entry), 3)
+
+        subprocess.run(["xdotool", "key", "Tab"], check=True)
+        pump(lambda: Atspi.StateType.FOCUSED in states(ok), what="OK focused")
+        focus = [(e.id, e.detail1) for e in session.events_of("object:state-changed:focused")]
+        self.assertIn(("ctlWhois", 0), focus)
+        self.assertEqual(focus[-1], ("ctlOK", 1))
+
+
+def main():
+    global BUILD, REPLIES
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--replies", required=True)
+    options, rest = parser.parse_known_args()
+    BUILD, REPLIES = options.build, options.replies
+    # "ignore": PyGObject calls libatspi's get_action_name deprecated, with no successor here.
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2,
+                           warnings="ignore").result
+    if result.wasSuccessful() and len(result.skipped) == result.testsRun:
+        sys.exit(77)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Runs the accessibility tests against the real stack: a private D-Bus session with the
+# AT-SPI bus launcher and registry, an X display (Xvfb when there is none), and the
+# pyatspi client in atspi_client.py, which starts the WHOIS test server and Zembrik.
+#   run_access_tests.sh BUILD_FOLDER [client arguments...]
+# Port 43 needs root (or CAP_NET_BIND_SERVICE); without it the tests are skipped (77).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "$1" && pwd)
+shift
+
+if [ -z "${ACCESS_TESTS_INSIDE:-}" ]; then
+  scratch=$(mktemp -d)
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir -m 700 "$scratch/runtime"
+  # The launcher keeps its bus socket in the runtime folder: a private one, so that
+  # sessions running side by side don't meet.
+  export XDG_RUNTIME_DIR="$scratch/runtime" ACCESS_TESTS_INSIDE=1 GSETTINGS_BACKEND=memory
+  source "$here/../../tools/display-session"
+  dbus-run-session -- "$0" "$build" "$@"
+  exit
+fi
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately 2> /dev/null &
+launcher=$!
+trap 'kill "$launcher" 2> /dev/null || true' EXIT
+for _ in $(seq 100); do
+  busctl --user status org.a11y.Bus > /dev/null 2>&1 && break
+  sleep 0.05
+done
+address=$(busctl --user call org.a11y.Bus /org/a11y/bus org.a11y.Bus GetAddress | sed 's/^s "\(.*\)"$/\1/')
+AT_SPI_BUS_ADDRESS="$address" /usr/libexec/at-spi2-registryd 2> /dev/null &
+registry=$!
+trap 'kill "$registry" "$launcher" 2> /dev/null || true' EXIT
+
+/usr/bin/python3 "$here/atspi_client.py" --build "$build" \
+  --replies "$here/../whois-replies" "$@"
