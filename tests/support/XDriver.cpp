@@ -146,6 +146,22 @@ XRect XDriver::Geometry(unsigned long window)
 	return rect;
 }
 
+std::vector<unsigned long> XDriver::Pixels(unsigned long window, const XRect& area)
+{
+	Sync();
+	std::vector<unsigned long> pixels;
+	XImage* image = XGetImage(fDisplay, window, area.x, area.y, unsigned(area.width),
+		unsigned(area.height), AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return pixels;
+	for (int y = 0; y < area.height; y++) {
+		for (int x = 0; x < area.width; x++)
+			pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+	}
+	XDestroyImage(image);
+	return pixels;
+}
+
 XSizeLimits XDriver::SizeLimits(unsigned long window)
 {
 	XSizeHints hints = {};
@@ -174,19 +190,23 @@ void XDriver::Focus(unsigned long window)
 void XDriver::Key(const std::string& key)
 {
 	std::string name = key;
-	bool control = false;
-	if (name.rfind("ctrl+", 0) == 0) {
-		control = true;
-		name = name.substr(5);
+	std::vector<KeyCode> modifiers;
+	for (;;) {
+		if (name.rfind("ctrl+", 0) == 0)
+			modifiers.push_back(XKeysymToKeycode(fDisplay, XK_Control_L));
+		else if (name.rfind("shift+", 0) == 0)
+			modifiers.push_back(XKeysymToKeycode(fDisplay, XK_Shift_L));
+		else
+			break;
+		name = name.substr(name.find('+') + 1);
 	}
 	KeyCode code = XKeysymToKeycode(fDisplay, XStringToKeysym(name.c_str()));
-	KeyCode controlCode = XKeysymToKeycode(fDisplay, XK_Control_L);
-	if (control)
-		XTestFakeKeyEvent(fDisplay, controlCode, True, 0);
+	for (KeyCode modifier : modifiers)
+		XTestFakeKeyEvent(fDisplay, modifier, True, 0);
 	XTestFakeKeyEvent(fDisplay, code, True, 0);
 	XTestFakeKeyEvent(fDisplay, code, False, 0);
-	if (control)
-		XTestFakeKeyEvent(fDisplay, controlCode, False, 0);
+	for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+		XTestFakeKeyEvent(fDisplay, *it, False, 0);
 	Sync();
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }

@@ -32,10 +32,13 @@ public:
 	bool WaitForMappedTopLevels(int count, int timeoutMs = 5000);
 
 	XRect Geometry(unsigned long window);  // inside area, in root coordinates
+	// The pixels (0xRRGGBB) of an area of the window, in the window's coordinates,
+	// row by row.
+	std::vector<unsigned long> Pixels(unsigned long window, const XRect& area);
 	XSizeLimits SizeLimits(unsigned long window);
 
 	void Focus(unsigned long window);
-	// A key by its X name ("Return", "Tab", "a"), optionally with "ctrl+".
+	// A key by its X name ("Return", "Tab", "a"), optionally after "ctrl+", "shift+".
 	void Key(const std::string& key);
 	void Type(const std::string& text);
 	void Click(int rootX, int rootY);
