@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstring>
@@ -238,6 +239,26 @@ void XDriver::Click(int rootX, int rootY)
 	XTestFakeButtonEvent(fDisplay, 1, False, 0);
 	Sync();
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void XDriver::MovePointer(int rootX, int rootY)
+{
+	XTestFakeMotionEvent(fDisplay, -1, rootX, rootY, 0);
+	Sync();
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::vector<unsigned long> XDriver::CursorImage()
+{
+	std::vector<unsigned long> image;
+	XFixesCursorImage* cursor = XFixesGetCursorImage(fDisplay);
+	if (cursor == nullptr)
+		return image;
+	image.push_back(cursor->width);
+	image.push_back(cursor->height);
+	image.insert(image.end(), cursor->pixels, cursor->pixels + cursor->width * cursor->height);
+	XFree(cursor);
+	return image;
 }
 
 void XDriver::RequestClose(unsigned long window)

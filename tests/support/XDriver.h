@@ -42,6 +42,9 @@ public:
 	void Key(const std::string& key);
 	void Type(const std::string& text);
 	void Click(int rootX, int rootY);
+	void MovePointer(int rootX, int rootY);
+	// The pointer's image as the screen shows it now: width, height, then its pixels.
+	std::vector<unsigned long> CursorImage();
 	// The WM_DELETE_WINDOW request that a window manager's close button sends.
 	void RequestClose(unsigned long window);
 	std::string Clipboard(int timeoutMs = 3000);

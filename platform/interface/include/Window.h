@@ -4,6 +4,10 @@
 // B_QUIT_REQUESTED; when QuitRequested() agrees, the window disposes of itself on its
 // own thread: its views and display window go first (on the display thread), then the
 // object. The frame is the content area, in screen coordinates, inclusive.
+//
+// While the window's thread has been handling one message for more than 150 ms, the
+// window shows the busy cursor, until the thread is idle again; the display thread
+// looks every 50 ms while any window's thread is at work.
 #pragma once
 
 #include <string>
@@ -48,6 +52,8 @@ private:
 	void AskToQuit();
 	void MakeDisplayWindow();
 	void DisposeDisplayWindow();
+	// Display thread: shows the busy cursor on windows whose thread is at work.
+	static void WatchBusyWindows(void*);
 
 	BRect fFrame;
 	std::string fTitle;
@@ -57,4 +63,6 @@ private:
 	int fShowLevel = 0;
 	std::vector<BView*> fChildren;
 	Fl_Double_Window* fDisplayWindow = nullptr;
+	// When the thread began the message it handles (steady clock, ns); 0: none.
+	std::atomic<int64> fHandlingSince{0};
 };

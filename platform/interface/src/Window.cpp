@@ -1,6 +1,9 @@
 #include "Window.h"
 
 #include <FL/Fl_Double_Window.H>
+#include <FL/x.H>
+
+#include <chrono>
 
 #include "Application.h"
 #include "View.h"
@@ -10,6 +13,71 @@ namespace {
 
 // Kit-private codes of the application's quit protocol.
 constexpr uint32 kAskToQuit = 0x5F514153;  // '_QAS'
+
+constexpr int64 kBusyAfterNs = 150 * 1000 * 1000;
+constexpr double kBusyWatchSeconds = 0.05;
+// Whether the display thread looks at busy windows; set by the first window thread
+// that starts a message while nobody looks.
+std::atomic<bool> sWatchingBusy{false};
+
+int64 Now()
+{
+	return std::chrono::duration_cast<std::chrono::nanoseconds>(
+		std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class WindowWidget : public Fl_Double_Window {
+public:
+	WindowWidget(BWindow* window, int x, int y, int w, int h)
+		: Fl_Double_Window(x, y, w, h), owner(window)
+	{
+	}
+
+	BWindow* const owner;
+
+	void ShowBusy(bool busy)
+	{
+		if (busy == fShowsBusy)
+			return;
+		fShowsBusy = busy;
+		// Back to the desktop's own pointer, not FLTK's drawing of an arrow.
+		if (busy)
+			cursor(FL_CURSOR_WAIT);
+		else
+			XUndefineCursor(fl_display, fl_xid(this));
+	}
+
+	int handle(int event) override
+	{
+		int used = Fl_Double_Window::handle(event);
+		// Views set their own cursors as the pointer moves over them.
+		if (fShowsBusy)
+			cursor(FL_CURSOR_WAIT);
+		return used;
+	}
+
+	bool ShowsBusy() const { return fShowsBusy; }
+
+private:
+	bool fShowsBusy = false;
+};
+
+// Marks the window's thread at work for as long as it handles one message.
+class Handling {
+public:
+	explicit Handling(std::atomic<int64>& since, void (*watch)(void*)) : fSince(since)
+	{
+		fSince = Now();
+		if (!sWatchingBusy.exchange(true))
+			DisplayLoop::Post([watch] { Fl::add_timeout(kBusyWatchSeconds, watch); });
+	}
+	~Handling() { fSince = 0; }
+	Handling(const Handling&) = delete;
+	Handling& operator=(const Handling&) = delete;
+
+private:
+	std::atomic<int64>& fSince;
+};
 
 void CloseButtonPressed(Fl_Widget*, void* data)
 {
@@ -34,7 +102,7 @@ BWindow::~BWindow() = default;
 void BWindow::MakeDisplayWindow()
 {
 	Fl_Group::current(nullptr);
-	auto* window = new Fl_Double_Window(int(fFrame.left), int(fFrame.top),
+	auto* window = new WindowWidget(this, int(fFrame.left), int(fFrame.top),
 		fFrame.PixelWidth(), fFrame.PixelHeight());
 	window->end();
 	window->copy_label(fTitle.c_str());
@@ -121,6 +189,7 @@ void BWindow::AskToQuit()
 
 void BWindow::DispatchMessage(BMessage* message)
 {
+	Handling handling(fHandlingSince, WatchBusyWindows);
 	if (message->what == kAskToQuit) {
 		if (QuitRequested())
 			Quit();
@@ -129,6 +198,28 @@ void BWindow::DispatchMessage(BMessage* message)
 		return;
 	}
 	BLooper::DispatchMessage(message);
+}
+
+// A window's display widget goes before the window, both on the display thread's
+// watch, so every widget found here has its window.
+void BWindow::WatchBusyWindows(void*)
+{
+	// Cleared before looking: a thread that starts a message after its window was
+	// looked at finds it cleared and starts the watch again.
+	sWatchingBusy = false;
+	bool atWork = false;
+	int64 now = Now();
+	for (Fl_Window* shown = Fl::first_window(); shown != nullptr; shown = Fl::next_window(shown)) {
+		auto* widget = dynamic_cast<WindowWidget*>(shown);
+		if (widget == nullptr)
+			continue;
+		int64 since = widget->owner->fHandlingSince;
+		atWork = atWork || since != 0;
+		// Once shown, the busy cursor stays while messages follow one another.
+		widget->ShowBusy(since != 0 && (widget->ShowsBusy() || now - since > kBusyAfterNs));
+	}
+	if (atWork && !sWatchingBusy.exchange(true))
+		Fl::repeat_timeout(kBusyWatchSeconds, WatchBusyWindows);
 }
 
 void BWindow::LoopEnded()
