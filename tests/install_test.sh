@@ -13,4 +13,6 @@ done
 grep -qx 'Categories=Network;' "$prefix/share/applications/zembrik.desktop"
 grep -qx 'Exec=zembrik' "$prefix/share/applications/zembrik.desktop"
 grep -qx 'Icon=zembrik' "$prefix/share/applications/zembrik.desktop"
+# The window class every window of the program has.
+grep -qx 'StartupWMClass=Zembrik' "$prefix/share/applications/zembrik.desktop"
 echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"

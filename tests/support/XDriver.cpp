@@ -180,6 +180,58 @@ XSizeLimits XDriver::SizeLimits(unsigned long window)
 	return limits;
 }
 
+std::vector<std::string> XDriver::WindowClass(unsigned long window)
+{
+	XClassHint hint = {};
+	if (!XGetClassHint(fDisplay, window, &hint))
+		return {};
+	std::vector<std::string> names = {hint.res_name, hint.res_class};
+	XFree(hint.res_name);
+	XFree(hint.res_class);
+	return names;
+}
+
+unsigned long XDriver::TransientFor(unsigned long window)
+{
+	Window owner = 0;
+	if (!XGetTransientForHint(fDisplay, window, &owner))
+		return 0;
+	return owner;
+}
+
+std::vector<unsigned long> XDriver::Numbers(unsigned long window, const std::string& property)
+{
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	std::vector<unsigned long> numbers;
+	if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, property.c_str(), False), 0,
+			1 << 24, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+		return numbers;
+	if (data != nullptr && format == 32) {
+		// Xlib hands 32-bit items over as longs.
+		auto* items = reinterpret_cast<unsigned long*>(data);
+		numbers.assign(items, items + count);
+	}
+	if (data != nullptr)
+		XFree(data);
+	return numbers;
+}
+
+std::vector<std::string> XDriver::AtomNames(unsigned long window, const std::string& property)
+{
+	std::vector<std::string> names;
+	for (unsigned long atom : Numbers(window, property)) {
+		char* name = XGetAtomName(fDisplay, atom);
+		if (name != nullptr) {
+			names.push_back(name);
+			XFree(name);
+		}
+	}
+	return names;
+}
+
 void XDriver::Focus(unsigned long window)
 {
 	XRaiseWindow(fDisplay, window);

@@ -36,6 +36,14 @@ public:
 	// row by row.
 	std::vector<unsigned long> Pixels(unsigned long window, const XRect& area);
 	XSizeLimits SizeLimits(unsigned long window);
+	// WM_CLASS: the instance name, then the class name.
+	std::vector<std::string> WindowClass(unsigned long window);
+	// WM_TRANSIENT_FOR, or 0.
+	unsigned long TransientFor(unsigned long window);
+	// The names of the atoms a property holds (_NET_WM_WINDOW_TYPE).
+	std::vector<std::string> AtomNames(unsigned long window, const std::string& property);
+	// A property of 32-bit numbers (_NET_WM_ICON).
+	std::vector<unsigned long> Numbers(unsigned long window, const std::string& property);
 
 	void Focus(unsigned long window);
 	// A key by its X name ("Return", "Tab", "a"), optionally after "ctrl+", "shift+".

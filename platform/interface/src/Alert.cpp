@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "ButtonWidget.h"
+#include "Dialogs.h"
 #include "KitTestAccess.h"
 #include "Display.h"
 #include "Look.h"
@@ -80,7 +81,7 @@ int TextHeight(const std::string& text, int width)
 
 // On the display thread.
 Fl_Double_Window* MakeAlertWindow(const std::string& title, const std::string& text,
-	const std::string& buttonLabel, alert_type type, Answer* answer)
+	const std::string& buttonLabel, alert_type type, Answer* answer, BWindow* owner)
 {
 	int textWidth = kWidth - kIconSpace - kMargin;
 	int textHeight = std::max(TextHeight(text, textWidth), 32);
@@ -110,7 +111,7 @@ Fl_Double_Window* MakeAlertWindow(const std::string& title, const std::string& t
 	window->size_range(kWidth, height, kWidth, height);
 	window->callback(Answered, answer);
 	window->set_non_modal();
-	window->show();
+	Dialogs::Show(window, Dialogs::OwnerWindow(owner));
 	return window;
 }
 
@@ -140,7 +141,11 @@ int32 BAlert::Go()
 	}
 	Answer answer;
 	Fl_Double_Window* window = nullptr;
-	DisplayLoop::Call([&] { window = MakeAlertWindow(fTitle, fText, fButton, fType, &answer); });
+	BWindow* owner = Dialogs::OwnerOfThisThread();
+	Dialogs::WaitingForThePerson waiting(owner);
+	DisplayLoop::Call([&] {
+		window = MakeAlertWindow(fTitle, fText, fButton, fType, &answer, owner);
+	});
 	if (DisplayLoop::IsDisplayThread()) {
 		while (answer.button < 0)
 			Fl::wait();

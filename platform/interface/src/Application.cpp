@@ -21,7 +21,7 @@ BApplication::BApplication(const char* signature)
 	// instead of staying in the allocator's arenas.
 	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	be_app = this;
-	DisplayLoop::Start();
+	DisplayLoop::Start(fSignature);
 	BusTargets targets;
 	targets.postToApplication = [this](const BMessage& message) { return PostMessage(&message); };
 	targets.postToWindow = [this](int32 index, const BMessage& message) {

@@ -3,9 +3,11 @@
 #include <FL/Fl_Double_Window.H>
 #include <FL/x.H>
 
+#include <algorithm>
 #include <chrono>
 
 #include "Application.h"
+#include "Dialogs.h"
 #include "View.h"
 #include "Display.h"
 
@@ -19,6 +21,8 @@ constexpr double kBusyWatchSeconds = 0.05;
 // Whether the display thread looks at busy windows; set by the first window thread
 // that starts a message while nobody looks.
 std::atomic<bool> sWatchingBusy{false};
+// The window whose message this thread handles.
+thread_local BWindow* tHandlingWindow = nullptr;
 
 int64 Now()
 {
@@ -65,13 +69,19 @@ private:
 // Marks the window's thread at work for as long as it handles one message.
 class Handling {
 public:
-	explicit Handling(std::atomic<int64>& since, void (*watch)(void*)) : fSince(since)
+	Handling(BWindow* window, std::atomic<int64>& since, void (*watch)(void*))
+		: fSince(since)
 	{
+		tHandlingWindow = window;
 		fSince = Now();
 		if (!sWatchingBusy.exchange(true))
 			DisplayLoop::Post([watch] { Fl::add_timeout(kBusyWatchSeconds, watch); });
 	}
-	~Handling() { fSince = 0; }
+	~Handling()
+	{
+		fSince = 0;
+		tHandlingWindow = nullptr;
+	}
 	Handling(const Handling&) = delete;
 	Handling& operator=(const Handling&) = delete;
 
@@ -90,7 +100,7 @@ void CloseButtonPressed(Fl_Widget*, void* data)
 // The display has one workspace, so the workspace asked for is always the current one.
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
 	: BLooper(title), fFrame(frame), fTitle(title != nullptr ? title : ""), fType(type),
-	  fFlags(flags)
+	  fFlags(flags), fOwner(Dialogs::OwnerOfThisThread())
 {
 	DisplayLoop::Call([this] { MakeDisplayWindow(); });
 	if (be_app != nullptr)
@@ -137,7 +147,10 @@ void BWindow::Show()
 	if (++fShowLevel != 1)
 		return;
 	DisplayLoop::Call([this] {
-		fDisplayWindow->show();
+		if (fOwner != nullptr)
+			Dialogs::Show(fDisplayWindow, Dialogs::OwnerWindow(fOwner));
+		else
+			fDisplayWindow->show();
 		Fl::flush();  // mapped before Show returns
 	});
 }
@@ -189,7 +202,7 @@ void BWindow::AskToQuit()
 
 void BWindow::DispatchMessage(BMessage* message)
 {
-	Handling handling(fHandlingSince, WatchBusyWindows);
+	Handling handling(this, fHandlingSince, WatchBusyWindows);
 	if (message->what == kAskToQuit) {
 		if (QuitRequested())
 			Quit();
@@ -220,6 +233,33 @@ void BWindow::WatchBusyWindows(void*)
 	}
 	if (atWork && !sWatchingBusy.exchange(true))
 		Fl::repeat_timeout(kBusyWatchSeconds, WatchBusyWindows);
+}
+
+void BWindow::SetWaitingForThePerson(bool waiting)
+{
+	// The clock starts afresh once the answer is in.
+	fHandlingSince = waiting ? 0 : Now();
+}
+
+BWindow* BWindow::OfThisThread()
+{
+	return tHandlingWindow;
+}
+
+Fl_Window* BWindow::ShownDisplayWindow(BWindow* window)
+{
+	if (be_app == nullptr)
+		return nullptr;
+	// A window leaves the list only after its display window is gone, and is deleted
+	// only after it left.
+	std::lock_guard<std::mutex> guard(be_app->fWindowsMutex);
+	const std::vector<BWindow*>& windows = be_app->fWindows;
+	if (window == nullptr)
+		window = windows.empty() ? nullptr : windows.front();
+	else if (std::find(windows.begin(), windows.end(), window) == windows.end())
+		window = nullptr;
+	Fl_Double_Window* shown = window != nullptr ? window->fDisplayWindow : nullptr;
+	return shown != nullptr && shown->shown() ? shown : nullptr;
 }
 
 void BWindow::LoopEnded()
