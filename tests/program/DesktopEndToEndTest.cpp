@@ -1,10 +1,12 @@
-// The built program as the desktop sees it, read with xprop: the class its desktop entry
-// names (StartupWMClass), its icon, and which windows are dialogs of the main window.
+// The built program as the desktop sees it: the class its desktop entry names
+// (StartupWMClass), its icon and which windows are dialogs of the main window, read with
+// xprop; and its size and looks on screens of other scales.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
 #include "KitTestSupport.h"
+#include "PrivateDisplay.h"
 #include "XDriver.h"
 #include "ZembrikProcess.h"
 
@@ -85,4 +87,89 @@ TEST_F(DesktopEndToEnd, TheMainWindowHasTheEntrysClassAndTheIconAndItsDialogsBel
 	ExpectDialogOf(failed, main);
 	x.Key("Return");
 	EXPECT_EQ(zembrik.Wait(10000), 1);
+}
+
+namespace {
+
+// Where the main window shows what, in the program's units: the panel, and the white of
+// the query field, the response view and the status view.
+struct Probe {
+	int x, y;
+	unsigned long colour;
+};
+const Probe kProbes[] = {{5, 5, 0xD8D8D8}, {300, 45, 0xD8D8D8}, {120, 15, 0xFFFFFF},
+	{200, 110, 0xFFFFFF}, {100, 190, 0xFFFFFF}};
+
+// How wide the "Whois:" label's dark pixels spread: it grows with the text's size.
+int LabelWidth(XDriver& x, unsigned long window, float scale)
+{
+	XRect area{int(10 * scale), int(10 * scale), int(45 * scale), int(20 * scale)};
+	std::vector<unsigned long> pixels = x.Pixels(window, area);
+	int left = area.width, right = -1;
+	for (size_t i = 0; i < pixels.size(); i++) {
+		unsigned long pixel = pixels[i];
+		if (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) >= 3 * 128)
+			continue;
+		left = std::min(left, int(i % size_t(area.width)));
+		right = std::max(right, int(i % size_t(area.width)));
+	}
+	return right - left + 1;
+}
+
+}  // namespace
+
+TEST(ScaledScreen, TheWindowGrowsWithTheDesktopsScaleAndLooksTheSame)
+{
+	struct Case {
+		const char* resources;
+		const char* gdkScale;
+		const char* gdkDpiScale;
+		int width, height;
+		float scale;
+	} cases[] = {
+		{"", "", "", 401, 201, 1},
+		{"Xft.dpi: 192", "", "", 802, 402, 2},
+		{"Xft.dpi: 144", "", "", 602, 302, 1.5f},
+		{"Xft.dpi: nonsense", "", "", 401, 201, 1},
+		{"", "2", "", 802, 402, 2},
+		{"Xft.dpi: 192", "2", "0.5", 802, 402, 2},
+		{"", "", "1.5", 602, 302, 1.5f},
+	};
+	TemporarySettings settings;
+	settings.AddServer("whois.iana.org");
+	int unscaledWidth = 0;
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.resources) + " GDK_SCALE=" + c.gdkScale + " GDK_DPI_SCALE="
+			+ c.gdkDpiScale);
+		PrivateDisplay screen;
+		if (!screen.Started())
+			GTEST_SKIP() << "Xvfb did not start";
+		if (*c.resources != '\0') {
+			ASSERT_TRUE(screen.LoadResources(c.resources));
+		}
+		ZembrikProcess zembrik({{"DISPLAY", screen.Name()}, {"GDK_SCALE", c.gdkScale},
+			{"GDK_DPI_SCALE", c.gdkDpiScale}});
+		XDriver x(screen.Name());
+		unsigned long main = x.WaitForWindow("Zembrik_x86", 10000);
+		ASSERT_NE(main, 0u);
+		XRect frame = x.Geometry(main);
+		EXPECT_EQ(frame.width, c.width);
+		EXPECT_EQ(frame.height, c.height);
+		float scale = c.scale;
+		EXPECT_EQ(frame.x, int(100 * scale + 0.5f));
+		std::this_thread::sleep_for(std::chrono::milliseconds(200));  // drawn
+		for (const Probe& probe : kProbes) {
+			XRect at{int(probe.x * scale), int(probe.y * scale), 1, 1};
+			EXPECT_EQ(x.Pixels(main, at), std::vector<unsigned long>{probe.colour})
+				<< "at " << probe.x << ", " << probe.y;
+		}
+		int width = LabelWidth(x, main, scale);
+		if (unscaledWidth == 0)
+			unscaledWidth = width;
+		float grown = float(width) / float(unscaledWidth);
+		EXPECT_GT(grown, 0.85f * scale) << "the text did not grow with the scale";
+		EXPECT_LT(grown, 1.15f * scale);
+		x.RequestClose(main);
+		EXPECT_EQ(zembrik.Wait(10000), 0);
+	}
 }

@@ -53,7 +53,10 @@ int IgnoreErrors(Display*, XErrorEvent*)
 
 }  // namespace
 
-XDriver::XDriver() : fDisplay(XOpenDisplay(nullptr))
+XDriver::XDriver() : XDriver(std::string()) {}
+
+XDriver::XDriver(const std::string& display)
+	: fDisplay(XOpenDisplay(display.empty() ? nullptr : display.c_str()))
 {
 	if (fDisplay == nullptr)
 		throw std::runtime_error("no X display (is DISPLAY set?)");

@@ -17,6 +17,8 @@ struct XSizeLimits {
 class XDriver {
 public:
 	XDriver();
+	// Another display than $DISPLAY (":N").
+	explicit XDriver(const std::string& display);
 	~XDriver();
 	XDriver(const XDriver&) = delete;
 	XDriver& operator=(const XDriver&) = delete;

@@ -8,6 +8,7 @@
 
 #include "TextView.h"
 #include "Display.h"
+#include "Look.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ private:
 			}
 		}
 		fl_color(FL_BLACK);
-		fl_line_style(FL_DOT);
+		fl_line_style(FL_DOT, Look::LineWidth());
 		fl_rect(target->x(), target->y(), right - target->x(), bottom - target->y());
 		fl_line_style(FL_SOLID);
 	}
@@ -89,8 +90,8 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
 	BRect frame = Frame();
-	auto* group = new ScrollFrame(int(frame.left), int(frame.top), frame.PixelWidth(),
-		frame.PixelHeight());
+	auto* group = new ScrollFrame(Look::Pixels(frame.left), Look::Pixels(frame.top),
+		Look::PixelWidth(frame), Look::PixelHeight(frame));
 	group->end();
 	group->box(border == B_FANCY_BORDER ? FL_DOWN_FRAME
 		: border == B_PLAIN_BORDER ? FL_BORDER_FRAME : FL_NO_BOX);
@@ -98,13 +99,13 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 	if (target == nullptr)
 		return;
 	// The target's own widget draws the scroll bars, inside the border.
-	float inset = BorderThickness(border);
+	int inset = Look::Pixels(BorderThickness(border));
 	if (auto* textView = dynamic_cast<BTextView*>(target))
-		textView->ShowScrollBars(horizontal || vertical ? int(B_V_SCROLL_BAR_WIDTH) : 0);
+		textView->ShowScrollBars(horizontal || vertical ? Look::Pixels(B_V_SCROLL_BAR_WIDTH) : 0);
 	AddChild(target);
 	// Its text can be selected, scrolled and copied from the keyboard, so Tab stops there.
 	target->Widget()->set_visible_focus();
 	group->target = target->Widget();
-	target->Widget()->resize(int(frame.left + inset), int(frame.top + inset),
-		int(frame.PixelWidth() - 2 * inset), int(frame.PixelHeight() - 2 * inset));
+	target->Widget()->resize(group->x() + inset, group->y() + inset, group->w() - 2 * inset,
+		group->h() - 2 * inset);
 }

@@ -10,6 +10,7 @@
 #include "Dialogs.h"
 #include "View.h"
 #include "Display.h"
+#include "Look.h"
 
 namespace {
 
@@ -112,8 +113,8 @@ BWindow::~BWindow() = default;
 void BWindow::MakeDisplayWindow()
 {
 	Fl_Group::current(nullptr);
-	auto* window = new WindowWidget(this, int(fFrame.left), int(fFrame.top),
-		fFrame.PixelWidth(), fFrame.PixelHeight());
+	auto* window = new WindowWidget(this, Look::Pixels(fFrame.left), Look::Pixels(fFrame.top),
+		Look::PixelWidth(fFrame), Look::PixelHeight(fFrame));
 	window->end();
 	window->copy_label(fTitle.c_str());
 	window->callback(CloseButtonPressed, this);
