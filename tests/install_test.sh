@@ -19,4 +19,6 @@ done
 grep -qx 'Categories=Network;' "$prefix/$desktop"
 grep -qx 'Exec=zembrik' "$prefix/$desktop"
 grep -qx 'Icon=zembrik' "$prefix/$desktop"
+# The window class every window of the program has.
+grep -qx 'StartupWMClass=Zembrik' "$prefix/$desktop"
 echo "installed: $(cd "$prefix" && find . -type f | sort | tr '\n' ' ')"

@@ -47,11 +47,13 @@ TEST_F(AddServer, ChoosingAddNewServerOpensTheWindowAndUnmarksTheMenu)
 {
 	unsigned long id = OpenAddServerWindow();
 	ASSERT_NE(id, 0u);
+	// A dialog of the main window (401 by 201 at 100, 100): its own size, centred over it.
 	XRect frame = x.Geometry(id);
-	EXPECT_EQ(frame.x, 100);
-	EXPECT_EQ(frame.y, 100);
+	EXPECT_EQ(frame.x, 150);
+	EXPECT_EQ(frame.y, 150);
 	EXPECT_EQ(frame.width, 301);
 	EXPECT_EQ(frame.height, 101);
+	EXPECT_EQ(x.TransientFor(id), x.FindWindow("Zembrik_x86"));
 	EXPECT_EQ(MarkedLabel(), "(none)");
 	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
 	EXPECT_EQ(be_app->CountWindows(), 2);

@@ -14,16 +14,7 @@ namespace {
 
 std::string Xdotool(const std::string& arguments)
 {
-	std::string command = "xdotool " + arguments + " 2>/dev/null";
-	FILE* pipe = popen(command.c_str(), "r");
-	std::string out;
-	char buffer[256];
-	while (fgets(buffer, sizeof buffer, pipe) != nullptr)
-		out += buffer;
-	pclose(pipe);
-	while (!out.empty() && out.back() == '\n')
-		out.pop_back();
-	return out;
+	return CommandOutput("xdotool " + arguments);
 }
 
 // Waits for the window and gives it the keyboard, as a click into it would.

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -34,6 +35,21 @@ std::string CapturedStandardOutput()
 {
 	KitTestAccess::FinishStandardOutput();
 	return testing::internal::GetCapturedStdout();
+}
+
+std::string CommandOutput(const std::string& command)
+{
+	FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+	if (pipe == nullptr)
+		return std::string();
+	std::string out;
+	char buffer[256];
+	while (fgets(buffer, sizeof buffer, pipe) != nullptr)
+		out += buffer;
+	pclose(pipe);
+	while (!out.empty() && out.back() == '\n')
+		out.pop_back();
+	return out;
 }
 
 RunningApp::RunningApp(BApplication* app) : fApp(app)

@@ -24,6 +24,9 @@ bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 void CaptureStandardOutput();
 std::string CapturedStandardOutput();
 
+// Runs a shell command; its standard output without the last line ends.
+std::string CommandOutput(const std::string& command);
+
 // Runs Run() of an application on a thread of its own; the destructor asks it to quit,
 // waits for Run to return and destroys the application.
 class RunningApp {

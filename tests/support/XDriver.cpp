@@ -4,6 +4,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstring>
@@ -52,7 +53,10 @@ int IgnoreErrors(Display*, XErrorEvent*)
 
 }  // namespace
 
-XDriver::XDriver() : fDisplay(XOpenDisplay(nullptr))
+XDriver::XDriver() : XDriver(std::string()) {}
+
+XDriver::XDriver(const std::string& display)
+	: fDisplay(XOpenDisplay(display.empty() ? nullptr : display.c_str()))
 {
 	if (fDisplay == nullptr)
 		throw std::runtime_error("no X display (is DISPLAY set?)");
@@ -146,6 +150,22 @@ XRect XDriver::Geometry(unsigned long window)
 	return rect;
 }
 
+std::vector<unsigned long> XDriver::Pixels(unsigned long window, const XRect& area)
+{
+	Sync();
+	std::vector<unsigned long> pixels;
+	XImage* image = XGetImage(fDisplay, window, area.x, area.y, unsigned(area.width),
+		unsigned(area.height), AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return pixels;
+	for (int y = 0; y < area.height; y++) {
+		for (int x = 0; x < area.width; x++)
+			pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+	}
+	XDestroyImage(image);
+	return pixels;
+}
+
 XSizeLimits XDriver::SizeLimits(unsigned long window)
 {
 	XSizeHints hints = {};
@@ -163,6 +183,58 @@ XSizeLimits XDriver::SizeLimits(unsigned long window)
 	return limits;
 }
 
+std::vector<std::string> XDriver::WindowClass(unsigned long window)
+{
+	XClassHint hint = {};
+	if (!XGetClassHint(fDisplay, window, &hint))
+		return {};
+	std::vector<std::string> names = {hint.res_name, hint.res_class};
+	XFree(hint.res_name);
+	XFree(hint.res_class);
+	return names;
+}
+
+unsigned long XDriver::TransientFor(unsigned long window)
+{
+	Window owner = 0;
+	if (!XGetTransientForHint(fDisplay, window, &owner))
+		return 0;
+	return owner;
+}
+
+std::vector<unsigned long> XDriver::Numbers(unsigned long window, const std::string& property)
+{
+	Atom type;
+	int format;
+	unsigned long count, after;
+	unsigned char* data = nullptr;
+	std::vector<unsigned long> numbers;
+	if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, property.c_str(), False), 0,
+			1 << 24, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+		return numbers;
+	if (data != nullptr && format == 32) {
+		// Xlib hands 32-bit items over as longs.
+		auto* items = reinterpret_cast<unsigned long*>(data);
+		numbers.assign(items, items + count);
+	}
+	if (data != nullptr)
+		XFree(data);
+	return numbers;
+}
+
+std::vector<std::string> XDriver::AtomNames(unsigned long window, const std::string& property)
+{
+	std::vector<std::string> names;
+	for (unsigned long atom : Numbers(window, property)) {
+		char* name = XGetAtomName(fDisplay, atom);
+		if (name != nullptr) {
+			names.push_back(name);
+			XFree(name);
+		}
+	}
+	return names;
+}
+
 void XDriver::Focus(unsigned long window)
 {
 	XRaiseWindow(fDisplay, window);
@@ -174,19 +246,23 @@ void XDriver::Focus(unsigned long window)
 void XDriver::Key(const std::string& key)
 {
 	std::string name = key;
-	bool control = false;
-	if (name.rfind("ctrl+", 0) == 0) {
-		control = true;
-		name = name.substr(5);
+	std::vector<KeyCode> modifiers;
+	for (;;) {
+		if (name.rfind("ctrl+", 0) == 0)
+			modifiers.push_back(XKeysymToKeycode(fDisplay, XK_Control_L));
+		else if (name.rfind("shift+", 0) == 0)
+			modifiers.push_back(XKeysymToKeycode(fDisplay, XK_Shift_L));
+		else
+			break;
+		name = name.substr(name.find('+') + 1);
 	}
 	KeyCode code = XKeysymToKeycode(fDisplay, XStringToKeysym(name.c_str()));
-	KeyCode controlCode = XKeysymToKeycode(fDisplay, XK_Control_L);
-	if (control)
-		XTestFakeKeyEvent(fDisplay, controlCode, True, 0);
+	for (KeyCode modifier : modifiers)
+		XTestFakeKeyEvent(fDisplay, modifier, True, 0);
 	XTestFakeKeyEvent(fDisplay, code, True, 0);
 	XTestFakeKeyEvent(fDisplay, code, False, 0);
-	if (control)
-		XTestFakeKeyEvent(fDisplay, controlCode, False, 0);
+	for (auto it = modifiers.rbegin(); it != modifiers.rend(); ++it)
+		XTestFakeKeyEvent(fDisplay, *it, False, 0);
 	Sync();
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
@@ -218,6 +294,26 @@ void XDriver::Click(int rootX, int rootY)
 	XTestFakeButtonEvent(fDisplay, 1, False, 0);
 	Sync();
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void XDriver::MovePointer(int rootX, int rootY)
+{
+	XTestFakeMotionEvent(fDisplay, -1, rootX, rootY, 0);
+	Sync();
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::vector<unsigned long> XDriver::CursorImage()
+{
+	std::vector<unsigned long> image;
+	XFixesCursorImage* cursor = XFixesGetCursorImage(fDisplay);
+	if (cursor == nullptr)
+		return image;
+	image.push_back(cursor->width);
+	image.push_back(cursor->height);
+	image.insert(image.end(), cursor->pixels, cursor->pixels + cursor->width * cursor->height);
+	XFree(cursor);
+	return image;
 }
 
 void XDriver::RequestClose(unsigned long window)

@@ -17,6 +17,8 @@ struct XSizeLimits {
 class XDriver {
 public:
 	XDriver();
+	// Another display than $DISPLAY (":N").
+	explicit XDriver(const std::string& display);
 	~XDriver();
 	XDriver(const XDriver&) = delete;
 	XDriver& operator=(const XDriver&) = delete;
@@ -32,13 +34,27 @@ public:
 	bool WaitForMappedTopLevels(int count, int timeoutMs = 5000);
 
 	XRect Geometry(unsigned long window);  // inside area, in root coordinates
+	// The pixels (0xRRGGBB) of an area of the window, in the window's coordinates,
+	// row by row.
+	std::vector<unsigned long> Pixels(unsigned long window, const XRect& area);
 	XSizeLimits SizeLimits(unsigned long window);
+	// WM_CLASS: the instance name, then the class name.
+	std::vector<std::string> WindowClass(unsigned long window);
+	// WM_TRANSIENT_FOR, or 0.
+	unsigned long TransientFor(unsigned long window);
+	// The names of the atoms a property holds (_NET_WM_WINDOW_TYPE).
+	std::vector<std::string> AtomNames(unsigned long window, const std::string& property);
+	// A property of 32-bit numbers (_NET_WM_ICON).
+	std::vector<unsigned long> Numbers(unsigned long window, const std::string& property);
 
 	void Focus(unsigned long window);
-	// A key by its X name ("Return", "Tab", "a"), optionally with "ctrl+".
+	// A key by its X name ("Return", "Tab", "a"), optionally after "ctrl+", "shift+".
 	void Key(const std::string& key);
 	void Type(const std::string& text);
 	void Click(int rootX, int rootY);
+	void MovePointer(int rootX, int rootY);
+	// The pointer's image as the screen shows it now: width, height, then its pixels.
+	std::vector<unsigned long> CursorImage();
 	// The WM_DELETE_WINDOW request that a window manager's close button sends.
 	void RequestClose(unsigned long window);
 	std::string Clipboard(int timeoutMs = 3000);

@@ -4,6 +4,13 @@
 // B_QUIT_REQUESTED; when QuitRequested() agrees, the window disposes of itself on its
 // own thread: its views and display window go first (on the display thread), then the
 // object. The frame is the content area, in screen coordinates, inclusive.
+//
+// While the window's thread has been handling one message for more than 150 ms, the
+// window shows the busy cursor, until the thread is idle again; the display thread
+// looks every 50 ms while any window's thread is at work.
+//
+// A window made by another window's thread while it handles a message is a dialog of
+// that window: it opens over it and stays with it (internal/Dialogs.h).
 #pragma once
 
 #include <string>
@@ -15,6 +22,7 @@
 
 class BView;
 class Fl_Double_Window;
+class Fl_Window;
 
 class BWindow : public BLooper {
 public:
@@ -44,18 +52,31 @@ protected:
 private:
 	friend class AccessibleKit;
 	friend class BApplication;
+	friend class Dialogs;
 
 	// The application's quit protocol: asks QuitRequested on the window's thread.
 	void AskToQuit();
 	void MakeDisplayWindow();
 	void DisposeDisplayWindow();
+	// Display thread: shows the busy cursor on windows whose thread is at work.
+	static void WatchBusyWindows(void*);
+	// While an alert of its thread waits for an answer, the window is not busy.
+	void SetWaitingForThePerson(bool waiting);
+	// The window whose thread is the calling thread, while it handles a message.
+	static BWindow* OfThisThread();
+	// Display thread: the display window of `window` (null: of the first window) while
+	// the window is open and shown.
+	static Fl_Window* ShownDisplayWindow(BWindow* window);
 
 	BRect fFrame;
 	std::string fTitle;
 	window_type fType;
 	uint32 fFlags;
+	BWindow* fOwner;  // whose dialog this window is, or null
 	bigtime_t fPulseRate = 500000;
 	int fShowLevel = 0;
 	std::vector<BView*> fChildren;
 	Fl_Double_Window* fDisplayWindow = nullptr;
+	// When the thread began the message it handles (steady clock, ns); 0: none.
+	std::atomic<int64> fHandlingSince{0};
 };

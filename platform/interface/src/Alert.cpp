@@ -11,6 +11,8 @@
 
 #include "Accessibility.h"
 #include "ButtonWidget.h"
+#include "Dialogs.h"
+#include "KitTestAccess.h"
 #include "Display.h"
 #include "Interrupter.h"
 #include "KitTestAccess.h"
@@ -21,6 +23,7 @@ namespace {
 std::mutex sShownMutex;
 std::vector<std::string> sShown;
 
+// In units.
 constexpr int kWidth = 320;
 constexpr int kIconSpace = 56;
 constexpr int kMargin = 10;
@@ -54,12 +57,15 @@ public:
 			return;
 		Fl_Color colour = fType == B_STOP_ALERT ? FL_RED
 			: fType == B_WARNING_ALERT ? fl_rgb_color(250, 200, 0) : fl_rgb_color(80, 120, 220);
+		int size = Look::Pixels(32);
 		fl_color(colour);
-		fl_pie(x(), y(), 32, 32, 0, 360);
+		fl_pie(x(), y(), size, size, 0, 360);
 		fl_color(FL_BLACK);
-		fl_arc(x(), y(), 32, 32, 0, 360);
-		fl_font(FL_HELVETICA_BOLD, 22);
-		fl_draw(fType == B_INFO_ALERT ? "i" : "!", x(), y(), 32, 32, FL_ALIGN_CENTER);
+		fl_line_style(FL_SOLID, Look::LineWidth());
+		fl_arc(x(), y(), size, size, 0, 360);
+		fl_line_style(FL_SOLID);
+		fl_font(FL_HELVETICA_BOLD, Look::Pixels(22));
+		fl_draw(fType == B_INFO_ALERT ? "i" : "!", x(), y(), size, size, FL_ALIGN_CENTER);
 	}
 
 private:
@@ -74,7 +80,7 @@ void Answered(Fl_Widget*, void* data)
 
 int TextHeight(const std::string& text, int width)
 {
-	fl_font(Look::kFont, Look::kFontSize);
+	fl_font(Look::kFont, Look::FontSize());
 	int w = width, h = 0;
 	fl_measure(Look::LiteralLabel(text.c_str()).c_str(), w, h, 0);
 	return h;
@@ -82,37 +88,38 @@ int TextHeight(const std::string& text, int width)
 
 // On the display thread.
 Fl_Double_Window* MakeAlertWindow(const std::string& title, const std::string& text,
-	const std::string& buttonLabel, alert_type type, Answer* answer)
+	const std::string& buttonLabel, alert_type type, Answer* answer, BWindow* owner)
 {
-	int textWidth = kWidth - kIconSpace - kMargin;
-	int textHeight = std::max(TextHeight(text, textWidth), 32);
+	int alertWidth = Look::Pixels(kWidth), margin = Look::Pixels(kMargin);
+	int textWidth = alertWidth - Look::Pixels(kIconSpace) - margin;
+	int textHeight = std::max(TextHeight(text, textWidth), Look::Pixels(32));
 	int buttonHeight = Look::ButtonHeight();
-	int height = kMargin + textHeight + kMargin + buttonHeight + kMargin;
-	int x = (Fl::w() - kWidth) / 2, y = std::max(0, Fl::h() / 4 - height / 2);
+	int height = margin + textHeight + margin + buttonHeight + margin;
+	int x = (Fl::w() - alertWidth) / 2, y = std::max(0, Fl::h() / 4 - height / 2);
 
 	Fl_Group::current(nullptr);
-	auto* window = new Fl_Double_Window(x, y, kWidth, height);
+	auto* window = new Fl_Double_Window(x, y, alertWidth, height);
 	window->copy_label(title.c_str());
-	new IconBox(kMargin + 4, kMargin, 40, 40, type);
-	auto* message = new Fl_Box(kIconSpace, kMargin, textWidth, textHeight);
+	new IconBox(margin + Look::Pixels(4), margin, Look::Pixels(40), Look::Pixels(40), type);
+	auto* message = new Fl_Box(Look::Pixels(kIconSpace), margin, textWidth, textHeight);
 	message->copy_label(Look::LiteralLabel(text.c_str()).c_str());
-	message->labelsize(Look::kFontSize);
+	message->labelsize(Look::FontSize());
 	message->align(FL_ALIGN_LEFT | FL_ALIGN_TOP | FL_ALIGN_INSIDE | FL_ALIGN_WRAP);
 
-	fl_font(Look::kFont, Look::kFontSize);
+	fl_font(Look::kFont, Look::FontSize());
 	std::string label = Look::LiteralLabel(buttonLabel.c_str());
-	int width = std::max(kButtonMinWidth, int(fl_width(label.c_str())) + 20);
-	auto* button = new ButtonWidget(kWidth - kMargin - width, height - kMargin - buttonHeight,
+	int width = std::max(Look::Pixels(kButtonMinWidth), int(fl_width(label.c_str())) + Look::Pixels(20));
+	auto* button = new ButtonWidget(alertWidth - margin - width, height - margin - buttonHeight,
 		width, buttonHeight);
 	button->isDefault = true;
 	button->copy_label(label.c_str());
-	button->labelsize(Look::kFontSize);
+	button->labelsize(Look::FontSize());
 	button->callback(Answered, answer);
 	window->end();
-	window->size_range(kWidth, height, kWidth, height);
+	window->size_range(alertWidth, height, alertWidth, height);
 	window->callback(Answered, answer);
 	window->set_non_modal();
-	window->show();
+	Dialogs::Show(window, Dialogs::OwnerWindow(owner));
 	Accessibility::AlertShown(window, title, text, message, button);
 	return window;
 }
@@ -146,7 +153,11 @@ int32 BAlert::Go()
 	// button were pressed.
 	Interrupter::CancelScope cancel([&answer] { Give(&answer, 0); });
 	Fl_Double_Window* window = nullptr;
-	DisplayLoop::Call([&] { window = MakeAlertWindow(fTitle, fText, fButton, fType, &answer); });
+	BWindow* owner = Dialogs::OwnerOfThisThread();
+	Dialogs::WaitingForThePerson waiting(owner);
+	DisplayLoop::Call([&] {
+		window = MakeAlertWindow(fTitle, fText, fButton, fType, &answer, owner);
+	});
 	if (DisplayLoop::IsDisplayThread()) {
 		while (answer.button < 0)
 			Fl::wait();

@@ -29,7 +29,7 @@ BApplication::BApplication(const char* signature)
 	// instead of staying in the allocator's arenas.
 	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	be_app = this;
-	DisplayLoop::Start();
+	DisplayLoop::Start(fSignature);
 	DisplayLoop::Call([] { WindowKeys::Install(); });
 	QuitSignals::Listen(this);
 	Accessibility::Start(fSignature.c_str());

@@ -13,10 +13,10 @@ BButton::BButton(BRect frame, const char* name, const char* label, BMessage* mes
 {
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
-	fButton = new ButtonWidget(int(frame.left), int(frame.top), frame.PixelWidth(),
-		Look::ButtonHeight());
+	fButton = new ButtonWidget(Look::Pixels(frame.left), Look::Pixels(frame.top),
+		Look::PixelWidth(frame), Look::ButtonHeight());
 	fButton->copy_label(Look::LiteralLabel(fLabel.c_str()).c_str());
-	fButton->labelsize(Look::kFontSize);
+	fButton->labelsize(Look::FontSize());
 	fButton->callback(Pressed, this);
 	SetWidget(fButton);
 }

@@ -6,6 +6,8 @@
 #include <FL/Fl_Button.H>
 #include <FL/fl_draw.H>
 
+#include "Look.h"
+
 class ButtonWidget : public Fl_Button {
 public:
 	using Fl_Button::Fl_Button;
@@ -27,7 +29,8 @@ public:
 		Fl_Button::draw();
 		if (isDefault) {
 			fl_color(FL_BLACK);
-			fl_rect(x(), y(), w(), h());
+			for (int i = 0; i < Look::LineWidth(); i++)
+				fl_rect(x() + i, y() + i, w() - 2 * i, h() - 2 * i);
 		}
 	}
 };

@@ -3,6 +3,7 @@
 #include <FL/x.H>
 #include <fontconfig/fontconfig.h>
 
+#include "DesktopIdentity.h"
 #include "Look.h"
 
 #include <atomic>
@@ -76,12 +77,13 @@ void Enqueue(Job* job)
 	}
 }
 
-void DisplayMain()
+void DisplayMain(std::string signature)
 {
 	DisplayState& state = State();
 	Fl::lock();
 	fl_open_display();
 	Look::Apply();
+	DesktopIdentity::Apply(signature);
 	{
 		std::lock_guard<std::mutex> guard(state.mutex);
 		state.ready = true;
@@ -95,13 +97,13 @@ void DisplayMain()
 
 }  // namespace
 
-void DisplayLoop::Start()
+void DisplayLoop::Start(const std::string& signature)
 {
 	DisplayState& state = State();
 	if (state.thread.joinable())
 		return;
 	state.stopping = false;
-	state.thread = std::thread(DisplayMain);
+	state.thread = std::thread(DisplayMain, signature);
 	state.threadId = state.thread.get_id();
 	// Reading the font configuration needs no display: do it while the display opens.
 	FcInit();

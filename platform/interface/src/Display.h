@@ -12,13 +12,15 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <FL/Fl.H>
 
 namespace DisplayLoop {
 
-// Starts the display thread and waits until the display is open.
-void Start();
+// Starts the display thread and waits until the display is open; the application's
+// signature names the program to the desktop.
+void Start(const std::string& signature);
 // Ends the event loop and joins the display thread.
 void Stop();
 bool IsDisplayThread();

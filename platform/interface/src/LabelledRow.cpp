@@ -14,7 +14,7 @@ LabelledRow::LabelledRow(int x, int y, int width, int height, const char* label)
 	fLabel = new Fl_Box(x, y, 0, height);
 	fLabel->copy_label(Look::LiteralLabel(label).c_str());
 	fLabel->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
-	fLabel->labelsize(Look::kFontSize);
+	fLabel->labelsize(Look::FontSize());
 }
 
 Fl_Group* LabelledRow::End()

@@ -200,7 +200,7 @@ private:
 		for (size_t i = 0; i < fLabels.size(); i++) {
 			Fl_Menu_Item item = {};
 			item.text = fLabels[i].c_str();
-			item.labelsize_ = Look::kFontSize;
+			item.labelsize_ = Look::FontSize();
 			// In a radio menu every item shows whether it is the marked one.
 			if (menu->fLabelFromMarked)
 				item.flags |= FL_MENU_RADIO;
@@ -253,11 +253,11 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
 {
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
-	int x = int(frame.left), y = int(frame.top), width = frame.PixelWidth();
-	int height = frame.bottom < frame.top ? Look::ControlHeight() : frame.PixelHeight();
+	int x = Look::Pixels(frame.left), y = Look::Pixels(frame.top), width = Look::PixelWidth(frame);
+	int height = frame.bottom < frame.top ? Look::ControlHeight() : Look::PixelHeight(frame);
 	fRow = std::make_unique<LabelledRow>(x, y, width, height, fLabel.c_str());
 	fButton = new MenuButtonWidget(this, x, y, width, height);
-	fButton->labelsize(Look::kFontSize);
+	fButton->labelsize(Look::FontSize());
 	fButton->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
 	SetWidget(fRow->End());
 	if ((flags & B_NAVIGABLE) == 0)
@@ -276,7 +276,7 @@ BMenuField::~BMenuField()
 void BMenuField::SetDivider(float divider)
 {
 	DisplayLock lock;
-	fRow->SetDivider(fButton, int(divider));
+	fRow->SetDivider(fButton, Look::Pixels(divider));
 	DisplayLoop::Wake();
 }
 

@@ -65,11 +65,11 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 {
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
-	int x = int(frame.left), y = int(frame.top), width = frame.PixelWidth();
+	int x = Look::Pixels(frame.left), y = Look::Pixels(frame.top), width = Look::PixelWidth(frame);
 	int height = Look::ControlHeight();
 	fRow = std::make_unique<LabelledRow>(x, y, width, height, fLabel.c_str());
 	auto* input = new OneLineInput(x, y, width, height);
-	input->textsize(Look::kFontSize);
+	input->textsize(Look::FontSize());
 	input->maximum_size(INT_MAX / 2);
 	input->value(fText.c_str());
 	input->callback(Changed, this);
@@ -110,7 +110,7 @@ void BTextControl::SetText(const char* text)
 void BTextControl::SetDivider(float divider)
 {
 	DisplayLock lock;
-	fDivider = float(fRow->SetDivider(fInput, int(divider)));
+	fDivider = Look::Units(fRow->SetDivider(fInput, Look::Pixels(divider)));
 	DisplayLoop::Wake();
 }
 

@@ -142,13 +142,13 @@ BTextView::BTextView(BRect frame, const char* name, BRect, uint32 resizingMode,
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
 	fBuffer = new TextBuffer(int(kSliceBytes));
-	fTextWidget = new TextWidget(int(frame.left), int(frame.top), frame.PixelWidth(),
-		frame.PixelHeight());
+	fTextWidget = new TextWidget(Look::Pixels(frame.left), Look::Pixels(frame.top),
+		Look::PixelWidth(frame), Look::PixelHeight(frame));
 	fTextWidget->buffer(fBuffer);
 	fTextWidget->box(FL_FLAT_BOX);
 	fTextWidget->color(FL_WHITE);
 	fTextWidget->textfont(Look::kFont);
-	fTextWidget->textsize(Look::kFontSize);
+	fTextWidget->textsize(Look::FontSize());
 	fTextWidget->resize(fTextWidget->x(), fTextWidget->y(), fTextWidget->w(), fTextWidget->h());
 	fBuffer->add_modify_callback(UserEdited, this);
 	SetWidget(fTextWidget);

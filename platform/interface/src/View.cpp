@@ -1,6 +1,7 @@
 #include "View.h"
 
 #include <FL/Fl_Group.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Widget.H>
 
 #include <cstring>
@@ -25,11 +26,23 @@ BView::~BView()
 	delete fWidget;
 }
 
+namespace {
+
+// The groups that rows and scroll views build around their controls pass Tab on to what
+// they hold. A text display is a group too (of its scroll bars), but one control.
+bool PassesFocusOn(Fl_Widget* widget)
+{
+	return widget->as_group() != nullptr && dynamic_cast<Fl_Text_Display*>(widget) == nullptr;
+}
+
+}  // namespace
+
+// Tab reaches a view only when it is navigable; a click may still give it the focus.
 void BView::SetWidget(Fl_Widget* widget)
 {
 	fWidget = widget;
 	widget->user_data(this);
-	if ((fFlags & B_NAVIGABLE) == 0 && widget->visible_focus() && !widget->as_group())
+	if ((fFlags & B_NAVIGABLE) == 0 && !PassesFocusOn(widget))
 		widget->clear_visible_focus();
 }
 

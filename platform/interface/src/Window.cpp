@@ -1,15 +1,94 @@
 #include "Window.h"
 
 #include <FL/Fl_Double_Window.H>
+#include <FL/x.H>
+
+#include <algorithm>
+#include <chrono>
 
 #include "Application.h"
+#include "Dialogs.h"
 #include "View.h"
 #include "Accessibility.h"
 #include "Display.h"
 #include "QuitProtocol.h"
 #include "WindowKeys.h"
+#include "Look.h"
 
 namespace {
+
+constexpr int64 kBusyAfterNs = 150 * 1000 * 1000;
+constexpr double kBusyWatchSeconds = 0.05;
+// Whether the display thread looks at busy windows; set by the first window thread
+// that starts a message while nobody looks.
+std::atomic<bool> sWatchingBusy{false};
+// The window whose message this thread handles.
+thread_local BWindow* tHandlingWindow = nullptr;
+
+int64 Now()
+{
+	return std::chrono::duration_cast<std::chrono::nanoseconds>(
+		std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+class WindowWidget : public Fl_Double_Window {
+public:
+	WindowWidget(BWindow* window, int x, int y, int w, int h)
+		: Fl_Double_Window(x, y, w, h), owner(window)
+	{
+	}
+
+	BWindow* const owner;
+
+	void ShowBusy(bool busy)
+	{
+		if (busy == fShowsBusy)
+			return;
+		fShowsBusy = busy;
+		// Back to the desktop's own pointer, not FLTK's drawing of an arrow.
+		if (busy)
+			cursor(FL_CURSOR_WAIT);
+		else
+			XUndefineCursor(fl_display, fl_xid(this));
+	}
+
+	int handle(int event) override
+	{
+		int used = Fl_Double_Window::handle(event);
+		// Views set their own cursors as the pointer moves over them.
+		if (fShowsBusy)
+			cursor(FL_CURSOR_WAIT);
+		return used;
+	}
+
+	bool ShowsBusy() const { return fShowsBusy; }
+
+private:
+	bool fShowsBusy = false;
+};
+
+// Marks the window's thread at work for as long as it handles one message.
+class Handling {
+public:
+	Handling(BWindow* window, std::atomic<int64>& since, void (*watch)(void*))
+		: fSince(since)
+	{
+		tHandlingWindow = window;
+		fSince = Now();
+		if (!sWatchingBusy.exchange(true))
+			DisplayLoop::Post([watch] { Fl::add_timeout(kBusyWatchSeconds, watch); });
+	}
+	~Handling()
+	{
+		fSince = 0;
+		tHandlingWindow = nullptr;
+	}
+	Handling(const Handling&) = delete;
+	Handling& operator=(const Handling&) = delete;
+
+private:
+	std::atomic<int64>& fSince;
+};
 
 void CloseButtonPressed(Fl_Widget*, void* data)
 {
@@ -17,7 +96,7 @@ void CloseButtonPressed(Fl_Widget*, void* data)
 	static_cast<BWindow*>(data)->PostMessage(B_QUIT_REQUESTED);
 }
 
-enum class WindowKey { None, Close, Quit, Escape };
+enum class WindowKey { Other, Close, Quit, Escape };
 
 WindowKey KeyPressed()
 {
@@ -25,12 +104,12 @@ WindowKey KeyPressed()
 	if (Fl::event_key() == FL_Escape && modifiers == 0)
 		return WindowKey::Escape;
 	if (modifiers != FL_CTRL)
-		return WindowKey::None;
+		return WindowKey::Other;
 	if (Fl::event_key() == 'w')
 		return WindowKey::Close;
 	if (Fl::event_key() == 'q')
 		return WindowKey::Quit;
-	return WindowKey::None;
+	return WindowKey::Other;
 }
 
 bool IsApplicationsFirstWindow(Fl_Window* window)
@@ -47,7 +126,7 @@ int DispatchWithWindowKeys(int event, Fl_Window* window)
 		|| window->menu_window() || window->override())
 		return Fl::handle_(event, window);
 	switch (KeyPressed()) {
-		case WindowKey::None:
+		case WindowKey::Other:
 			return Fl::handle_(event, window);
 		case WindowKey::Escape:
 			if (!IsApplicationsFirstWindow(window))
@@ -74,7 +153,7 @@ void WindowKeys::Install()
 // The display has one workspace, so the workspace asked for is always the current one.
 BWindow::BWindow(BRect frame, const char* title, window_type type, uint32 flags, uint32)
 	: BLooper(title), fFrame(frame), fTitle(title != nullptr ? title : ""), fType(type),
-	  fFlags(flags)
+	  fFlags(flags), fOwner(Dialogs::OwnerOfThisThread())
 {
 	DisplayLoop::Call([this] { MakeDisplayWindow(); });
 	if (be_app != nullptr)
@@ -86,8 +165,8 @@ BWindow::~BWindow() = default;
 void BWindow::MakeDisplayWindow()
 {
 	Fl_Group::current(nullptr);
-	auto* window = new Fl_Double_Window(int(fFrame.left), int(fFrame.top),
-		fFrame.PixelWidth(), fFrame.PixelHeight());
+	auto* window = new WindowWidget(this, Look::Pixels(fFrame.left), Look::Pixels(fFrame.top),
+		Look::PixelWidth(fFrame), Look::PixelHeight(fFrame));
 	window->end();
 	window->copy_label(fTitle.c_str());
 	window->callback(CloseButtonPressed, this);
@@ -122,7 +201,10 @@ void BWindow::Show()
 	if (++fShowLevel != 1)
 		return;
 	DisplayLoop::Call([this] {
-		fDisplayWindow->show();
+		if (fOwner != nullptr)
+			Dialogs::Show(fDisplayWindow, Dialogs::OwnerWindow(fOwner));
+		else
+			fDisplayWindow->show();
 		Fl::flush();  // mapped before Show returns
 		Accessibility::WindowShown(this);
 	});
@@ -176,6 +258,7 @@ void BWindow::AskToQuit()
 
 void BWindow::DispatchMessage(BMessage* message)
 {
+	Handling handling(this, fHandlingSince, WatchBusyWindows);
 	if (message->what == kAskToQuit) {
 		if (QuitRequested())
 			Quit();
@@ -184,6 +267,55 @@ void BWindow::DispatchMessage(BMessage* message)
 		return;
 	}
 	BLooper::DispatchMessage(message);
+}
+
+// A window's display widget goes before the window, both on the display thread's
+// watch, so every widget found here has its window.
+void BWindow::WatchBusyWindows(void*)
+{
+	// Cleared before looking: a thread that starts a message after its window was
+	// looked at finds it cleared and starts the watch again.
+	sWatchingBusy = false;
+	bool atWork = false;
+	int64 now = Now();
+	for (Fl_Window* shown = Fl::first_window(); shown != nullptr; shown = Fl::next_window(shown)) {
+		auto* widget = dynamic_cast<WindowWidget*>(shown);
+		if (widget == nullptr)
+			continue;
+		int64 since = widget->owner->fHandlingSince;
+		atWork = atWork || since != 0;
+		// Once shown, the busy cursor stays while messages follow one another.
+		widget->ShowBusy(since != 0 && (widget->ShowsBusy() || now - since > kBusyAfterNs));
+	}
+	if (atWork && !sWatchingBusy.exchange(true))
+		Fl::repeat_timeout(kBusyWatchSeconds, WatchBusyWindows);
+}
+
+void BWindow::SetWaitingForThePerson(bool waiting)
+{
+	// The clock starts afresh once the answer is in.
+	fHandlingSince = waiting ? 0 : Now();
+}
+
+BWindow* BWindow::OfThisThread()
+{
+	return tHandlingWindow;
+}
+
+Fl_Window* BWindow::ShownDisplayWindow(BWindow* window)
+{
+	if (be_app == nullptr)
+		return nullptr;
+	// A window leaves the list only after its display window is gone, and is deleted
+	// only after it left.
+	std::lock_guard<std::mutex> guard(be_app->fWindowsMutex);
+	const std::vector<BWindow*>& windows = be_app->fWindows;
+	if (window == nullptr)
+		window = windows.empty() ? nullptr : windows.front();
+	else if (std::find(windows.begin(), windows.end(), window) == windows.end())
+		window = nullptr;
+	Fl_Double_Window* shown = window != nullptr ? window->fDisplayWindow : nullptr;
+	return shown != nullptr && shown->shown() ? shown : nullptr;
 }
 
 void BWindow::LoopEnded()
