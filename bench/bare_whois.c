@@ -1,39 +1,50 @@
-#include "bare_whois.h"
-
-#include <netdb.h>
-#include <netinet/in.h>
+/* bare-whois [--read BYTES] HOST QUERY: the floor for this protocol. One WHOIS lookup in
+   a single-threaded process: connect to port 43, send the query and CR LF, read BYTES at
+   a time (64 unless told, as Zembrik does), write each piece to standard output, and
+   nothing else. */
+#include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-long bare_whois(const char *host, const char *query, FILE *out)
+#include "whois_connect.h"
+
+int main(int argc, char **argv)
 {
-	struct hostent *entry = gethostbyname(host);
-	if (entry == NULL)
-		return -1;
-	int sd = socket(entry->h_addrtype, SOCK_STREAM, 0);
-	if (sd < 0)
-		return -1;
-	struct sockaddr_in address;
-	memset(&address, 0, sizeof address);
-	address.sin_family = (sa_family_t)entry->h_addrtype;
-	memcpy(&address.sin_addr, entry->h_addr_list[0], sizeof address.sin_addr);
-	address.sin_port = htons(43);
-	if (connect(sd, (struct sockaddr *)&address, sizeof address) < 0) {
-		close(sd);
-		return -1;
+	size_t read_size = 64;
+	if (argc == 5 && strcmp(argv[1], "--read") == 0) {
+		read_size = (size_t)atol(argv[2]);
+		argv += 2;
+		argc -= 2;
 	}
-	char buffer[65];
-	int length = snprintf(buffer, sizeof buffer, "%s\r\n", query);
-	send(sd, buffer, (size_t)length, 0);
-	long total = 0;
+	if (argc != 3 || read_size == 0) {
+		fprintf(stderr, "usage: bare-whois [--read BYTES] HOST QUERY\n");
+		return 2;
+	}
+	char request[256];
+	int length = snprintf(request, sizeof request, "%s\r\n", argv[2]);
+	if (length < 0 || (size_t)length >= sizeof request) {
+		fprintf(stderr, "bare-whois: the query is too long\n");
+		return 2;
+	}
+	/* What the lookup touches is in place before it connects (symbols are bound at load,
+	   see CMakeLists.txt), so the server times the lookup alone, as in a program that has
+	   run for a while. */
+	static char output[BUFSIZ];
+	setvbuf(stdout, output, _IOFBF, sizeof output);
+	char *buffer = calloc(1, read_size + 1);
+	if (buffer != NULL)
+		memset(buffer, 1, read_size + 1);
+	int sd = whois_connect(argv[1]);
+	if (buffer == NULL || sd < 0 || send(sd, request, (size_t)length, 0) != length)
+		return 1;
 	ssize_t received;
-	while ((received = recv(sd, buffer, 64, 0)) > 0) {
+	while ((received = recv(sd, buffer, read_size, 0)) > 0) {
 		buffer[received] = '\0';
-		fputs(buffer, out);
-		total += received;
+		fputs(buffer, stdout);
 	}
-	fflush(out);
+	fflush(stdout);
 	close(sd);
-	return total;
+	return received < 0 ? 1 : 0;
 }

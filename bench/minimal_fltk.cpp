@@ -1,11 +1,118 @@
-// The smallest FLTK program that maps one window: the reference for start-up and memory.
+// minimal-fltk [--lookup-on-input]: the reference for start-up and memory. A plain
+// single-threaded FLTK program with the main window's widgets, size and fonts: a
+// labelled input, a menu button, a reply view with scroll bars, a status view and a
+// button, in 12-pixel Helvetica, with fontconfig read before the display opens. Its
+// allocator maps blocks of 128 KiB and more, as Zembrik's does, so that both hand freed
+// replies back alike and the figures compare what each program holds.
+//
+// With --lookup-on-input, every byte arriving on standard input runs the same lookup
+// Zembrik runs: 127.0.0.1 port 43, 64-byte reads, each echoed to standard output and
+// appended to the reply's text buffer. Standard input's end ends the program.
 #include <FL/Fl.H>
+#include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
+#include <FL/Fl_Input.H>
+#include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Text_Buffer.H>
+#include <FL/Fl_Text_Display.H>
+#include <FL/fl_draw.H>
+#include <FL/x.H>
+#include <fontconfig/fontconfig.h>
+#include <malloc.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
-int main()
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "whois_connect.h"
+
+namespace {
+
+constexpr Fl_Fontsize kFontSize = 12;
+constexpr int kScrollBarWidth = 14;
+
+struct MainWindow {
+	Fl_Input* query;
+	Fl_Text_Buffer* reply;
+	Fl_Text_Buffer* status;
+};
+
+Fl_Text_Display* TextView(int x, int y, int w, int h, Fl_Text_Buffer* buffer)
 {
-	Fl_Double_Window window(100, 100, 401, 201, "minimal");
-	window.end();
-	window.show();
+	auto* view = new Fl_Text_Display(x, y, w, h);
+	view->buffer(buffer);
+	view->textfont(FL_HELVETICA);
+	view->textsize(kFontSize);
+	return view;
+}
+
+MainWindow Build(Fl_Double_Window* window)
+{
+	fl_font(FL_HELVETICA, kFontSize);
+	int controlHeight = fl_height() + 6;
+	MainWindow parts;
+	parts.query = new Fl_Input(60, 10, 141, controlHeight, "Whois:");
+	parts.query->textsize(kFontSize);
+	new Fl_Button(330, 6, 61, controlHeight + 4, "OK");
+	auto* servers = new Fl_Menu_Button(60, 30, 221, controlHeight, "127.0.0.1");
+	servers->add("Add New Server", 0, nullptr, nullptr, FL_MENU_DIVIDER);
+	servers->add("127.0.0.1", 0, nullptr, nullptr, FL_MENU_RADIO | FL_MENU_VALUE);
+	parts.reply = new Fl_Text_Buffer;
+	TextView(10, 60, 370 + kScrollBarWidth, 105 + kScrollBarWidth, parts.reply)
+		->scrollbar_width(kScrollBarWidth);
+	parts.status = new Fl_Text_Buffer;
+	TextView(10, 184, 241, 16, parts.status)->box(FL_FLAT_BOX);
+	window->end();
+	return parts;
+}
+
+void Lookup(MainWindow* parts)
+{
+	parts->reply->text("");
+	int sd = whois_connect("127.0.0.1");
+	if (sd < 0) {
+		parts->status->text("Unable to connect\n");
+		return;
+	}
+	std::string request = std::string(parts->query->value()) + "\r\n";
+	send(sd, request.data(), request.size(), 0);
+	char buffer[65];
+	ssize_t received;
+	while ((received = recv(sd, buffer, 64, 0)) > 0) {
+		buffer[received] = '\0';
+		std::fputs(buffer, stdout);
+		parts->reply->append(buffer);
+	}
+	std::fflush(stdout);
+	close(sd);
+	parts->status->text("");
+}
+
+void InputArrived(FL_SOCKET fd, void* data)
+{
+	char byte;
+	if (read(fd, &byte, 1) <= 0)
+		std::exit(0);
+	Lookup(static_cast<MainWindow*>(data));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+	FcInit();
+	fl_open_display();
+	Fl::background(216, 216, 216);
+	FL_NORMAL_SIZE = kFontSize;
+	Fl::visible_focus(1);
+	auto* window = new Fl_Double_Window(100, 100, 401, 201, "minimal");
+	MainWindow parts = Build(window);
+	window->show();
+	if (argc > 1 && std::strcmp(argv[1], "--lookup-on-input") == 0)
+		Fl::add_fd(0, FL_READ, InputArrived, &parts);
 	return Fl::run();
 }

@@ -8,12 +8,16 @@
 #include <vector>
 
 class BLooper;
+class BView;
+class Fl_Widget;
 class BMenuField;
 class BTextView;
 
 struct KitTestAccess {
 	// Nothing queued and nothing being handled.
 	static bool IsIdle(BLooper* looper);
+	// The display's widget of a view (for the bench's probes).
+	static Fl_Widget* DisplayWidget(const BView* view);
 	// What the display holds now.
 	static std::string ShownText(const BTextView* view);
 	// Called with the whole text after every change, on the changing thread.

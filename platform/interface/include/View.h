@@ -39,6 +39,7 @@ protected:
 private:
 	friend class AccessibleKit;
 	friend class BWindow;
+	friend struct KitTestAccess;
 	friend class BScrollView;
 
 	Fl_Widget* Widget() const { return fWidget; }

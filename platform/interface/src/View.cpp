@@ -9,6 +9,7 @@
 #include "Window.h"
 #include "Accessibility.h"
 #include "Display.h"
+#include "KitTestAccess.h"
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
 	: fFrame(frame), fName(name != nullptr ? name : ""), fResizingMode(resizingMode),
@@ -91,4 +92,9 @@ void BView::SendToWindow(const BMessage* message) const
 {
 	if (fWindow != nullptr && message != nullptr)
 		fWindow->PostMessage(message);
+}
+
+Fl_Widget* KitTestAccess::DisplayWidget(const BView* view)
+{
+	return view->Widget();
 }

@@ -1,0 +1,11 @@
+// The parts of the benchmarks; zembrik_bench.cpp runs them.
+#pragma once
+
+struct BenchOptions {
+	int rounds = 0;  // 0: each part's own number of rounds
+};
+
+void BenchLookups(const BenchOptions& options);
+void BenchStartUp(const BenchOptions& options);
+void BenchMemory(const BenchOptions& options);
+void BenchSaveServer(const BenchOptions& options);

@@ -1,0 +1,218 @@
+// Lookups: Zembrik against the bare 64-byte client, round by round, each lookup timed
+// at the server from accept to the client's close; the other clients for context. Also
+// what the display costs: its thread's CPU and when the whole reply is drawn.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Benches.h"
+#include "InProcessZembrik.h"
+#include "Processes.h"
+#include "Table.h"
+#include "TimingServer.h"
+
+namespace {
+
+constexpr double kMiB = 1024 * 1024;
+constexpr double kDisplayCpuTargetPerMiB = 10;
+constexpr int kTimeoutMs = 120000;
+constexpr int kReportTimeoutMs = 5000;
+constexpr int kPasses = 5;
+
+struct ReplySize {
+	const char* name;
+	size_t bytes;
+	int rounds;           // enough that two runs of the bench agree within 0.1
+	double lookupTarget;  // at most this times the bare client; 0: none
+	double drawnTargetMs;
+};
+
+const ReplySize kSizes[] = {
+	{"2 KiB", 2 * 1024, 800, 1.05, 50},
+	{"64 KiB", 64 * 1024, 400, 1.15, 50},
+	{"1 MiB", 1024 * 1024, 400, 1.15, 50},
+	{"16 MiB", 16 * 1024 * 1024, 40, 0, 50},
+	{"64 MiB", 64 * 1024 * 1024, 10, 0, 200},
+};
+
+// A client in a process of its own. The first is the bare client: the reference.
+struct Client {
+	std::vector<std::string> command;
+	bool requestOnInput = false;  // the request comes on standard input
+};
+
+const std::vector<Client>& References()
+{
+	static const std::vector<Client> clients = {
+		{{BENCH_BARE_WHOIS, "127.0.0.1", "example.com"}},
+		{{"whois", "-h", "127.0.0.1", "example.com"}},
+		{{BENCH_BARE_WHOIS, "--read", "65536", "127.0.0.1", "example.com"}},
+		{{"nc", "127.0.0.1", "43"}, true},
+	};
+	return clients;
+}
+
+// A pipe that holds the request and then ends, for a client reading it from its input.
+int RequestInput()
+{
+	int channel[2];
+	if (pipe2(channel, O_CLOEXEC) != 0)
+		return -1;
+	const char request[] = "example.com\r\n";
+	(void)!write(channel[1], request, sizeof request - 1);
+	close(channel[1]);
+	return channel[0];
+}
+
+// The client closes before it exits, and the server reports right after the close.
+bool RunClient(const Client& client, size_t bytes, TimingServer& server, ServerTiming* timing)
+{
+	int input = client.requestOnInput ? RequestInput() : -1;
+	pid_t pid = Spawn(client.command, {}, input);
+	if (input >= 0)
+		close(input);
+	bool timed = WaitForExit(pid) == 0 && server.Next(timing, kReportTimeoutMs)
+		&& timing->written == bytes;
+	if (!timed)
+		Say("warning: %s: no whole lookup reached the server", client.command[0].c_str());
+	return timed;
+}
+
+struct ZembrikRun {
+	ServerTiming timing;
+	double drawnAfterMs = 0;  // after the lookup's end
+	double displayCpuMs = 0;
+};
+
+bool RunZembrik(InProcessZembrik& zembrik, size_t bytes, TimingServer& server, ZembrikRun* run)
+{
+	double cpuBefore = zembrik.DisplayCpuMs();
+	zembrik.StartLookup(bytes);
+	if (!server.Next(&run->timing, kTimeoutMs) || run->timing.written != bytes) {
+		Say("warning: no whole lookup of Zembrik's reached the server");
+		return false;
+	}
+	double drawnAt = zembrik.WaitUntilDrawn(kTimeoutMs);
+	run->displayCpuMs = zembrik.DisplayCpuMs() - cpuBefore;
+	run->drawnAfterMs = drawnAt - run->timing.closedAt;
+	if (drawnAt < 0 || zembrik.ResponseLength() != bytes) {
+		Say("warning: Zembrik holds %zu of %zu bytes, %s", zembrik.ResponseLength(), bytes,
+			drawnAt < 0 ? "never wholly drawn" : "drawn");
+		return false;
+	}
+	return true;
+}
+
+struct SizeRuns {
+	std::vector<TimedValue> zembrik;
+	std::vector<std::vector<TimedValue>> references{References().size()};
+	std::vector<double> zembrikRequest, bareRequest, displayCpu, drawnAfter;
+};
+
+// A lookup of each kind, not counted: the view then holds a reply of this size, as it
+// does before every counted lookup, and the new server has served once.
+void WarmUp(InProcessZembrik& zembrik, const ReplySize& size, TimingServer& server)
+{
+	ZembrikRun run;
+	ServerTiming timing;
+	RunZembrik(zembrik, size.bytes, server, &run);
+	RunClient(References()[0], size.bytes, server, &timing);
+}
+
+// One round: Zembrik, then every reference client, the bare one first.
+void RunRound(InProcessZembrik& zembrik, const ReplySize& size, TimingServer& server,
+	SizeRuns* runs)
+{
+	ZembrikRun run;
+	if (RunZembrik(zembrik, size.bytes, server, &run)) {
+		runs->zembrik.push_back({run.timing.Middle(), run.timing.Lookup()});
+		runs->zembrikRequest.push_back(run.timing.RequestDelay());
+		runs->displayCpu.push_back(run.displayCpuMs);
+		runs->drawnAfter.push_back(std::max(0.0, run.drawnAfterMs));
+	}
+	for (size_t i = 0; i < References().size(); i++) {
+		ServerTiming timing;
+		if (!RunClient(References()[i], size.bytes, server, &timing))
+			continue;
+		runs->references[i].push_back({timing.Middle(), timing.Lookup()});
+		if (i == 0)
+			runs->bareRequest.push_back(timing.RequestDelay());
+	}
+}
+
+std::string AgainstBare(const SizeRuns& runs, size_t reference)
+{
+	return Ratio(Quartiles(PairedRatios(runs.references[reference], runs.references[0])));
+}
+
+void ReportLookups(const Table& table, const ReplySize& size, const SizeRuns& runs)
+{
+	Spread ratio = Quartiles(PairedRatios(runs.zembrik, runs.references[0]));
+	bool targeted = size.lookupTarget > 0;
+	table.Row({size.name, Figure(Quartiles(Values(runs.zembrik)), "ms"),
+		Figure(Quartiles(Values(runs.references[0])), "ms"), Ratio(ratio),
+		targeted ? "≤ " + Number(size.lookupTarget) : "—",
+		targeted ? Met(AtMost(ratio.median, size.lookupTarget)) : "—", AgainstBare(runs, 1),
+		AgainstBare(runs, 2), AgainstBare(runs, 3)});
+}
+
+std::vector<std::string> DisplayRow(const ReplySize& size, const SizeRuns& runs)
+{
+	double mib = double(size.bytes) / kMiB;
+	Spread cpu = Quartiles(runs.displayCpu);
+	Spread drawn = Quartiles(runs.drawnAfter);
+	bool perMiB = mib >= 1;
+	std::vector<double> cpuPerMiB;
+	for (double ms : runs.displayCpu)
+		cpuPerMiB.push_back(ms / mib);
+	Spread perMiBSpread = Quartiles(cpuPerMiB);
+	return {size.name, Figure(cpu, "ms"), perMiB ? Figure(perMiBSpread, "ms") : "—",
+		perMiB ? "≤ " + Number(kDisplayCpuTargetPerMiB, "ms") : "—",
+		perMiB ? Met(AtMost(perMiBSpread.median, kDisplayCpuTargetPerMiB)) : "—",
+		Figure(drawn, "ms"), "≤ " + Number(size.drawnTargetMs, "ms"),
+		Met(AtMost(drawn.median, size.drawnTargetMs)),
+		Number(Quartiles(runs.zembrikRequest).median, "ms") + " / "
+			+ Number(Quartiles(runs.bareRequest).median, "ms")};
+}
+
+}  // namespace
+
+void BenchLookups(const BenchOptions& options)
+{
+	InProcessZembrik zembrik;
+	std::vector<SizeRuns> runs(std::size(kSizes));
+	// Each size's rounds are spread over passes through all sizes, so that every size is
+	// measured across the whole run rather than in one stretch of the machine's load.
+	for (int pass = 0; pass < kPasses; pass++) {
+		for (size_t i = 0; i < std::size(kSizes); i++) {
+			int total = options.rounds > 0 ? options.rounds : kSizes[i].rounds;
+			int rounds = total * (pass + 1) / kPasses - total * pass / kPasses;
+			if (rounds == 0)
+				continue;
+			TimingServer server(kSizes[i].bytes);
+			if (!server.Listening()) {
+				Say("lookups: the timing server can't listen on 127.0.0.1 port 43 (needs root)");
+				return;
+			}
+			WarmUp(zembrik, kSizes[i], server);
+			for (int round = 0; round < rounds; round++)
+				RunRound(zembrik, kSizes[i], server, &runs[i]);
+		}
+	}
+	Table lookups("Lookups, timed at the server from accept to the client's close; ratios are "
+		"medians (quartiles) of each run against the bare client's run nearest in time",
+		{"reply", "Zembrik", "bare 64-byte client", "Zembrik ÷ bare", "target", "met",
+			"Debian whois ÷ bare", "64 KiB reads ÷ bare", "nc ÷ bare"});
+	for (size_t i = 0; i < std::size(kSizes); i++)
+		ReportLookups(lookups, kSizes[i], runs[i]);
+	Table display("The display: its thread's CPU per lookup, and the whole reply drawn after "
+		"the lookup's end; medians (quartiles)",
+		{"reply", "display-thread CPU", "per MiB", "target", "met", "reply drawn after the end",
+			"target", "met", "request read after accept: Zembrik / bare"});
+	for (size_t i = 0; i < std::size(kSizes); i++)
+		display.Row(DisplayRow(kSizes[i], runs[i]));
+}
