@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "ThreadReaper.h"
 
 namespace {
 
@@ -79,7 +78,9 @@ void StartInterruptingThread(Interruptions& state)
 	if (state.running)
 		return;
 	try {
-		ThreadReaper::Adopt(std::thread(InterruptingThread));
+		// Detached: it touches only this state, which is never destroyed, and ends as
+		// soon as nobody is interrupted, so it may outlive any exit.
+		std::thread(InterruptingThread).detach();
 		state.running = true;
 	} catch (const std::system_error&) {
 		// No thread to be had: interrupt once, here.
@@ -108,6 +109,7 @@ void Interrupter::End(pthread_t thread)
 		[&](pthread_t t) { return pthread_equal(t, thread); });
 	if (found != state.threads.end())
 		state.threads.erase(found);
+	state.changed.notify_all();
 }
 
 Interrupter::CancelScope::CancelScope(std::function<void()> cancel)
