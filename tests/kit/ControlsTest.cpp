@@ -108,6 +108,12 @@ struct PasteCase {
 	std::string text;  // of the field afterwards
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const PasteCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class Paste : public ControlsFixture, public testing::WithParamInterface<PasteCase> {};
 
 }  // namespace

@@ -97,6 +97,12 @@ struct BusyCase {
 	const char* event;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const BusyCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class QuitRequest : public testing::TestWithParam<BusyCase> {};
 
 }  // namespace

@@ -41,6 +41,12 @@ struct KeyCase {
 	const char* key;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const KeyCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class ClosingKey : public Keys, public testing::WithParamInterface<KeyCase> {};
 
 }  // namespace

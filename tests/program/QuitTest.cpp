@@ -60,6 +60,12 @@ struct WayCase {
 	Way way;
 };
 
+// A failing case prints its name, not its bytes.
+void PrintTo(const WayCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
 class QuitWays : public Quitting, public testing::WithParamInterface<WayCase> {};
 
 }  // namespace
