@@ -1,8 +1,10 @@
 // BMessage: a 32-bit code with named, typed fields. Only string fields exist so far.
-// A message is plain data: copy it freely, post copies to loopers.
+// A message is plain data: copy it freely, post copies to loopers. Fields keep the order
+// in which they were first added; finding or adding one by name takes constant time.
 #pragma once
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "SupportDefs.h"
@@ -41,4 +43,5 @@ private:
 	const Field* FindField(const char* name) const;
 
 	std::vector<Field> fFields;
+	std::unordered_map<std::string, size_t> fFieldIndex;  // name -> position in fFields
 };
