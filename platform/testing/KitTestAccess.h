@@ -14,6 +14,8 @@ class BTextView;
 struct KitTestAccess {
 	// Nothing queued and nothing being handled.
 	static bool IsIdle(BLooper* looper);
+	// The next `count` looper threads fail to start as if the system refused them.
+	static void RefuseThreadStarts(int count);
 	// What the display holds now.
 	static std::string ShownText(const BTextView* view);
 	// Called with the whole text after every change, on the changing thread.

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 #include "BusMessage.h"
@@ -104,14 +106,20 @@ std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* sign
 	std::string name = BusNameForSignature(signature);
 	bridge->fInstanceName = name + ".pid" + std::to_string(getpid());
 	// Connecting takes round trips to the bus; the program need not wait for them.
-	bridge->fThread = std::thread([raw = bridge.get(), targets = std::move(targets), name] {
-		BridgeState state{targets, geteuid(), {}};
-		if (raw->Connect(name, &state))
-			raw->Loop();
-		if (raw->fBus != nullptr)
-			sd_bus_flush_close_unref(raw->fBus);
-		raw->fBus = nullptr;
-	});
+	try {
+		bridge->fThread = std::thread([raw = bridge.get(), targets = std::move(targets), name] {
+			BridgeState state{targets, geteuid(), {}};
+			if (raw->Connect(name, &state))
+				raw->Loop();
+			if (raw->fBus != nullptr)
+				sd_bus_flush_close_unref(raw->fBus);
+			raw->fBus = nullptr;
+		});
+	} catch (const std::system_error& error) {
+		// Without its thread the program runs on, unreachable from outside.
+		std::fprintf(stderr, "zembrik: no thread for the bus bridge: %s\n", error.what());
+		return nullptr;
+	}
 	return bridge;
 }
 

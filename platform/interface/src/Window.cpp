@@ -2,6 +2,8 @@
 
 #include <FL/Fl_Double_Window.H>
 
+#include <mutex>
+
 #include "Application.h"
 #include "View.h"
 #include "Display.h"
@@ -63,15 +65,33 @@ void BWindow::DisposeDisplayWindow()
 	});
 }
 
-void BWindow::Show()
+status_t BWindow::Show()
 {
-	Run();
+	status_t started = Run();
+	if (started != B_OK) {
+		// Without its thread the window can never run: it goes as a closed window does,
+		// at once unless the caller holds its lock; then it stays, unshown and inert.
+		DisposeDisplayWindow();
+		if (be_app != nullptr)
+			be_app->WindowGone(this);
+		RequestLoopEnd();
+		static std::mutex keptMutex;
+		static auto* keptUnshown = new std::vector<BWindow*>;
+		if (!IsLocked()) {
+			delete this;
+		} else {
+			std::lock_guard<std::mutex> guard(keptMutex);
+			keptUnshown->push_back(this);
+		}
+		return started;
+	}
 	if (++fShowLevel != 1)
-		return;
+		return B_OK;
 	DisplayLoop::Call([this] {
 		fDisplayWindow->show();
 		Fl::flush();  // mapped before Show returns
 	});
+	return B_OK;
 }
 
 void BWindow::AddChild(BView* view)

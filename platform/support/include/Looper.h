@@ -46,8 +46,10 @@ public:
 	void Unlock();
 	bool IsLocked() const;  // by the calling thread
 
-	// Starts the looper's thread (once).
-	virtual void Run();
+	// Starts the looper's thread (once). B_NO_MORE_THREADS when the system refuses to
+	// make it: the kit says so on standard error, the looper stays unstarted and its
+	// caller keeps it (a later Run may try again).
+	virtual status_t Run();
 
 	const char* Name() const { return fName.c_str(); }
 

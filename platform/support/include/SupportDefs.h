@@ -28,6 +28,8 @@ enum : status_t {
 	B_NOT_SUPPORTED,
 	B_BUSY,
 	B_IO_ERROR,
+	B_NO_MORE_THREADS,  // the system refused to make a thread
+	B_WOULD_BLOCK,      // a queue is full
 };
 
 // Longest file name, its terminating NUL included.

@@ -1,5 +1,9 @@
 #include "Looper.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -145,13 +149,39 @@ bool BLooper::IsLocked() const
 	return fLockOwner.load() == std::this_thread::get_id();
 }
 
-void BLooper::Run()
+namespace {
+
+std::atomic<int> gThreadStartsToRefuse{0};
+
+// The system's refusal to make a thread, or the one a test asked for.
+std::thread StartThread(std::function<void()> main)
+{
+	for (int left = gThreadStartsToRefuse; left > 0;) {
+		if (gThreadStartsToRefuse.compare_exchange_weak(left, left - 1))
+			throw std::system_error(EAGAIN, std::generic_category(), "refused for a test");
+	}
+	return std::thread(std::move(main));
+}
+
+}  // namespace
+
+void KitTestAccess::RefuseThreadStarts(int count)
+{
+	gThreadStartsToRefuse = count;
+}
+
+status_t BLooper::Run()
 {
 	if (fThreadStarted)
-		return;
+		return B_OK;
+	try {
+		ThreadReaper::Adopt(StartThread([this] { ThreadMain(); }));
+	} catch (const std::system_error& error) {
+		std::fprintf(stderr, "zembrik: no thread for \"%s\": %s\n", Name(), error.what());
+		return B_NO_MORE_THREADS;
+	}
 	fThreadStarted = true;
-	std::thread thread([this] { ThreadMain(); });
-	ThreadReaper::Adopt(std::move(thread));
+	return B_OK;
 }
 
 std::unique_ptr<BMessage> BLooper::NextMessage()
