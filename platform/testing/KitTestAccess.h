@@ -8,6 +8,7 @@
 #include <vector>
 
 class BLooper;
+class BMessage;
 class BMenuField;
 class BTextView;
 
@@ -16,6 +17,9 @@ struct KitTestAccess {
 	static bool IsIdle(BLooper* looper);
 	// The next `count` looper threads fail to start as if the system refused them.
 	static void RefuseThreadStarts(int count);
+	// Makes the message one that came from outside the program; `finished` runs once it
+	// and whatever its handling opened are gone.
+	static void MarkFromOutside(BMessage* message, std::function<void()> finished = nullptr);
 	// What the display holds now.
 	static std::string ShownText(const BTextView* view);
 	// Called with the whole text after every change, on the changing thread.

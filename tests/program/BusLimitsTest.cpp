@@ -48,3 +48,38 @@ INSTANTIATE_TEST_SUITE_P(Calls, CallSize, testing::Values(
 	SizeCase{"DataSpreadOverFields", {{"a", std::string(1 << 19, 'd')}, {"b", std::string(1 << 19, 'd')}},
 		"more than 1048576 bytes of field names and values"}),
 	[](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+TEST_F(Bus, AtMost32AddServerWindowsOpenFromOutside)
+{
+	auto zembrik = Start();
+	constexpr uint32_t kAddNewServer = 16003;
+	EXPECT_EQ(client.PostBurst(kSharedName, 0, kAddNewServer, 40), 8);
+	ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("Add Server").size() == 32; }, 20000));
+	EXPECT_EQ(client.Post(kSharedName, 0, kAddNewServer),
+		"kit.Error.LimitReached: at most 32 add-server windows opened from outside are open at once");
+
+	// One closes: there is room for one more.
+	x.RequestClose(x.FindWindow("Add Server"));
+	ASSERT_TRUE(WaitUntil([&] { return client.Post(kSharedName, 0, kAddNewServer).empty(); }));
+	EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("Add Server").size() == 32; }));
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+}
+
+TEST_F(Bus, AtMost64AlertsFromOutsideWait)
+{
+	auto zembrik = Start();
+	EXPECT_EQ(client.PostBurst(kSharedName, -1, kConnectFailed, 70), 6);
+	EXPECT_EQ(client.Post(kSharedName, -1, kConnectFailed),
+		"kit.Error.LimitReached: at most 64 alerts from outside wait at once");
+	// Dismissing one (the next shows at once) makes room for one more.
+	unsigned long alert = x.WaitForWindow("Zembrik Error");
+	ASSERT_NE(alert, 0u);
+	x.Focus(alert);
+	x.Key("Return");
+	EXPECT_TRUE(WaitUntil([&] { return client.Post(kSharedName, -1, kConnectFailed).empty(); }));
+	EXPECT_NE(client.Post(kSharedName, -1, kConnectFailed), "");
+	// Other messages still reach the application and its windows.
+	EXPECT_EQ(client.Post(kSharedName, 0, 4848), "");
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4848)));
+}

@@ -11,6 +11,8 @@
 //   handled is finished.
 // - B_QUIT_REQUESTED asks QuitRequested(); when it answers true the loop ends, the
 //   looper's thread calls LoopEnded() and the looper disposes of itself.
+// - Messages from outside the program (IsSourceRemote) queue at most 65,536 at once per
+//   looper; a post beyond that fails with B_WOULD_BLOCK (B_QUIT_REQUESTED always gets in).
 #pragma once
 
 #include <atomic>
@@ -22,6 +24,8 @@
 
 #include "AppDefs.h"
 #include "Message.h"
+
+class OutsideOrigin;
 
 class BLooper {
 public:
@@ -84,6 +88,9 @@ private:
 	std::condition_variable fQueueChanged;
 	std::deque<std::unique_ptr<BMessage>> fQueue;
 	int fInFlight = 0;  // taken from the queue, not yet handled
+	int fOutsideQueued = 0;  // messages from outside in fQueue
+	// Started while an outside message was handled: keeps it under way while we live.
+	std::shared_ptr<const OutsideOrigin> fOpenedFrom;
 	std::atomic<bool> fQuitting{false};
 	bool fThreadStarted = false;
 };

@@ -3,11 +3,14 @@
 // in which they were first added; finding or adding one by name takes constant time.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "SupportDefs.h"
+
+class OutsideOrigin;
 
 enum : uint32 {
 	B_STRING_TYPE = 0x43535452,  // 'CSTR'
@@ -34,7 +37,12 @@ public:
 	void PrintToStream() const;
 	std::string ToString() const;
 
+	// True for a message that came from outside the program (over the session bus).
+	bool IsSourceRemote() const { return fOrigin != nullptr; }
+
 private:
+	friend class OutsideOrigin;
+
 	struct Field {
 		std::string name;
 		uint32 type;
@@ -44,4 +52,5 @@ private:
 
 	std::vector<Field> fFields;
 	std::unordered_map<std::string, size_t> fFieldIndex;  // name -> position in fFields
+	std::shared_ptr<const OutsideOrigin> fOrigin;  // shared by every copy
 };

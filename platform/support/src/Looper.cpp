@@ -9,6 +9,7 @@
 
 #include "KitTestAccess.h"
 #include "Messenger.h"
+#include "OutsideOrigin.h"
 #include "ThreadReaper.h"
 
 namespace {
@@ -73,6 +74,11 @@ status_t BLooper::Enqueue(std::unique_ptr<BMessage> copy)
 	std::lock_guard<std::mutex> guard(fQueueMutex);
 	if (fQuitting)
 		return B_ERROR;
+	if (copy->IsSourceRemote()) {
+		if (fOutsideQueued >= kMostQueuedOutsideMessages && copy->what != B_QUIT_REQUESTED)
+			return B_WOULD_BLOCK;
+		fOutsideQueued++;
+	}
 	fQueue.push_back(std::move(copy));
 	// Signalled under the locks: the looper can't be destroyed while we hold them.
 	fQueueChanged.notify_one();
@@ -174,13 +180,17 @@ status_t BLooper::Run()
 {
 	if (fThreadStarted)
 		return B_OK;
+	// Set first: once the thread runs, the looper may be gone at any moment.
+	fThreadStarted = true;
+	fOpenedFrom = OutsideOrigin::OfMessageBeingHandled();
 	try {
 		ThreadReaper::Adopt(StartThread([this] { ThreadMain(); }));
 	} catch (const std::system_error& error) {
+		fThreadStarted = false;
+		fOpenedFrom.reset();
 		std::fprintf(stderr, "zembrik: no thread for \"%s\": %s\n", Name(), error.what());
 		return B_NO_MORE_THREADS;
 	}
-	fThreadStarted = true;
 	return B_OK;
 }
 
@@ -192,6 +202,7 @@ std::unique_ptr<BMessage> BLooper::NextMessage()
 		return nullptr;
 	std::unique_ptr<BMessage> message = std::move(fQueue.front());
 	fQueue.pop_front();
+	fOutsideQueued -= message->IsSourceRemote() ? 1 : 0;
 	fInFlight++;
 	return message;
 }
@@ -222,6 +233,7 @@ void BLooper::RunLoop()
 
 void BLooper::DispatchMessage(BMessage* message)
 {
+	OutsideOrigin::Handling handling(message);
 	if (message->what == B_QUIT_REQUESTED) {
 		if (QuitRequested())
 			Quit();
