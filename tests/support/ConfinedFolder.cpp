@@ -1,10 +1,10 @@
 #include "ConfinedFolder.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "Spawn.h"
 #include "TemporarySettings.h"
 
 extern char** environ;
@@ -39,29 +39,21 @@ ConfinedFolder::ConfinedFolder(Kind kind, const std::vector<std::string>& server
 	const char* namespaces = geteuid() == 0 ? "-m" : "-Urm";
 	char* argv[] = {const_cast<char*>("unshare"), const_cast<char*>(namespaces),
 		const_cast<char*>("sh"), const_cast<char*>("-c"), script.data(), nullptr};
-	int out[2];
-	if (pipe(out) != 0)
+	SpawnedProcess helper = SpawnWithOutput(argv, environ, true);
+	fHelper = helper.pid;
+	if (helper.output < 0 || fHelper < 0) {
+		fError = "could not start unshare";
 		return;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-	posix_spawn_file_actions_adddup2(&actions, out[1], 2);
-	posix_spawn_file_actions_addclose(&actions, out[0]);
-	if (posix_spawnp(&fHelper, "unshare", &actions, nullptr, argv, environ) != 0)
-		fHelper = -1;
-	posix_spawn_file_actions_destroy(&actions);
-	close(out[1]);
+	}
 	char buffer[512];
 	ssize_t got;
-	while ((got = read(out[0], buffer, sizeof buffer)) > 0) {
+	while ((got = read(helper.output, buffer, sizeof buffer)) > 0) {
 		fError.append(buffer, size_t(got));
 		if (fError.find("ready\n") != std::string::npos)
 			break;
 	}
-	close(out[0]);
+	close(helper.output);
 	fReady = fError == "ready\n";
-	if (fHelper < 0)
-		fError = "could not start unshare";
 }
 
 ConfinedFolder::~ConfinedFolder()

@@ -1,13 +1,13 @@
 #include "ZembrikProcess.h"
 
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <vector>
 
 #include "KitTestSupport.h"
+#include "Spawn.h"
 
 extern char** environ;
 
@@ -34,19 +34,12 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 		envp.push_back(text.data());
 	envp.push_back(nullptr);
 
-	int out[2];
-	if (pipe(out) != 0)
-		return;
-	posix_spawn_file_actions_t actions;
-	posix_spawn_file_actions_init(&actions);
-	posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-	posix_spawn_file_actions_addclose(&actions, out[0]);
 	char* argv[] = {const_cast<char*>(ZEMBRIK_BINARY), nullptr};
-	if (posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, nullptr, argv, envp.data()) != 0)
-		fPid = -1;
-	posix_spawn_file_actions_destroy(&actions);
-	close(out[1]);
-	fReader = std::thread([this, fd = out[0]] {
+	SpawnedProcess process = SpawnWithOutput(argv, envp.data(), false);
+	if (process.output < 0)
+		return;
+	fPid = process.pid;
+	fReader = std::thread([this, fd = process.output] {
 		char buffer[65536];
 		ssize_t got;
 		while ((got = read(fd, buffer, sizeof buffer)) > 0) {
