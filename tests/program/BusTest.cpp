@@ -95,6 +95,7 @@ TEST_F(Bus, BadInputGetsAnErrorReplyAndBreaksNothing)
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4444, {{huge, huge}})));
 	EXPECT_EQ(client.Post(kSharedName, 0, kServerAdded, {{"AddServer", huge}}), "");
 	DismissAlert("SaveServer Called");
+	DismissAlert("Zembrik Error");  // no file name is that long
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 
 	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
