@@ -11,6 +11,7 @@
 #include "KitTestAccess.h"
 #include "LabelledRow.h"
 #include "Look.h"
+#include "MenuLock.h"
 
 // ---- BMenuItem
 
@@ -26,17 +27,26 @@ BMenuItem::~BMenuItem()
 
 void BMenuItem::SetMarked(bool marked)
 {
-	DisplayLock lock;
-	if (fMarked == marked)
-		return;
-	fMarked = marked;
-	if (fMenu != nullptr)
-		fMenu->MarkChanged(this);
+	BMenu* menu = nullptr;
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		if (fMarked == marked)
+			return;
+		fMarked = marked;
+		menu = fMenu;
+		if (menu != nullptr) {
+			menu->MarkChanged(this);
+			labelChanged = menu->Changed();
+		}
+	}
+	if (menu != nullptr)
+		menu->Relabel(labelChanged);
 }
 
 bool BMenuItem::IsMarked() const
 {
-	DisplayLock lock;
+	MenuLock lock;
 	return fMarked;
 }
 
@@ -49,7 +59,7 @@ BMenu::BMenu(const char* name, menu_layout)
 
 BMenu::~BMenu()
 {
-	DisplayLock lock;
+	MenuLock lock;
 	for (BMenuItem* item : fItems)
 		delete item;
 }
@@ -61,15 +71,19 @@ bool BMenu::AddItem(BMenuItem* item)
 
 bool BMenu::AddItem(BMenuItem* item, int32 index)
 {
-	DisplayLock lock;
-	if (item == nullptr || item->Menu() != nullptr || index < 0
-		|| size_t(index) > fItems.size())
-		return false;
-	fItems.insert(fItems.begin() + index, item);
-	item->fMenu = this;
-	if (item->IsMarked())
-		MarkChanged(item);
-	Changed();
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		if (item == nullptr || item->fMenu != nullptr || index < 0
+			|| size_t(index) > fItems.size())
+			return false;
+		fItems.insert(fItems.begin() + index, item);
+		item->fMenu = this;
+		if (item->fMarked)
+			MarkChanged(item);
+		labelChanged = Changed();
+	}
+	Relabel(labelChanged);
 	return true;
 }
 
@@ -80,29 +94,35 @@ bool BMenu::AddSeparatorItem()
 
 bool BMenu::RemoveItems(int32 index, int32 count, bool deleteItems)
 {
-	DisplayLock lock;
-	if (index < 0 || count < 0 || size_t(index) + size_t(count) > fItems.size())
-		return false;
-	auto first = fItems.begin() + index, last = first + count;
-	for (auto it = first; it != last; ++it) {
-		(*it)->fMenu = nullptr;
-		if (deleteItems)
-			delete *it;
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		if (index < 0 || count < 0 || size_t(index) + size_t(count) > fItems.size())
+			return false;
+		auto first = fItems.begin() + index, last = first + count;
+		for (auto it = first; it != last; ++it) {
+			if (*it == fMarked)
+				fMarked = nullptr;
+			(*it)->fMenu = nullptr;
+			if (deleteItems)
+				delete *it;
+		}
+		fItems.erase(first, last);
+		labelChanged = Changed();
 	}
-	fItems.erase(first, last);
-	Changed();
+	Relabel(labelChanged);
 	return true;
 }
 
 int32 BMenu::CountItems() const
 {
-	DisplayLock lock;
+	MenuLock lock;
 	return int32(fItems.size());
 }
 
 BMenuItem* BMenu::ItemAt(int32 index) const
 {
-	DisplayLock lock;
+	MenuLock lock;
 	if (index < 0 || size_t(index) >= fItems.size())
 		return nullptr;
 	return fItems[size_t(index)];
@@ -112,9 +132,9 @@ BMenuItem* BMenu::FindItem(const char* label) const
 {
 	if (label == nullptr)
 		return nullptr;
-	DisplayLock lock;
+	MenuLock lock;
 	for (BMenuItem* item : fItems) {
-		if (!item->IsSeparator() && std::string(item->Label()) == label)
+		if (!item->IsSeparator() && item->fLabel == label)
 			return item;
 	}
 	return nullptr;
@@ -122,9 +142,11 @@ BMenuItem* BMenu::FindItem(const char* label) const
 
 BMenuItem* BMenu::FindMarked() const
 {
-	DisplayLock lock;
+	MenuLock lock;
+	if (fLabelFromMarked)
+		return fMarked;
 	for (BMenuItem* item : fItems) {
-		if (item->IsMarked())
+		if (item->fMarked)
 			return item;
 	}
 	return nullptr;
@@ -132,33 +154,72 @@ BMenuItem* BMenu::FindMarked() const
 
 void BMenu::SetLabelFromMarked(bool labelFromMarked)
 {
-	DisplayLock lock;
-	fLabelFromMarked = labelFromMarked;
-	Changed();
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		fLabelFromMarked = labelFromMarked;
+		fMarked = nullptr;
+		// A radio menu keeps the first of its marks.
+		for (BMenuItem* item : fItems) {
+			if (item->fMarked && fMarked == nullptr)
+				fMarked = item;
+			else if (labelFromMarked)
+				item->fMarked = false;
+		}
+		labelChanged = Changed();
+	}
+	Relabel(labelChanged);
 }
 
 bool BMenu::IsLabelFromMarked() const
 {
-	DisplayLock lock;
+	MenuLock lock;
 	return fLabelFromMarked;
 }
 
 void BMenu::MarkChanged(BMenuItem* item)
 {
-	if (fLabelFromMarked && item->IsMarked()) {
-		for (BMenuItem* other : fItems) {
-			if (other != item)
-				other->fMarked = false;
-		}
+	if (!fLabelFromMarked)
+		return;
+	if (item->fMarked) {
+		if (fMarked != nullptr && fMarked != item)
+			fMarked->fMarked = false;
+		fMarked = item;
+	} else if (fMarked == item) {
+		fMarked = nullptr;
 	}
-	Changed();
 }
 
-void BMenu::Changed()
+std::string BMenu::ShownLabel() const
+{
+	if (!fLabelFromMarked)
+		return fName;
+	return fMarked != nullptr ? fMarked->fLabel : "";
+}
+
+bool BMenu::Changed()
 {
 	fGeneration++;
-	if (fField != nullptr)
-		fField->UpdateShownLabel();
+	if (fField == nullptr)
+		return false;
+	// A menu rebuilt item by item changes what is shown once, not once per item.
+	if (fLabelFromMarked ? (fMarked != nullptr ? fMarked->fLabel == fLabelShown
+			: fLabelShown.empty())
+		: fName == fLabelShown)
+		return false;
+	fLabelShown = ShownLabel();
+	return true;
+}
+
+void BMenu::Relabel(bool labelChanged) const
+{
+	BMenuField* field = nullptr;
+	{
+		MenuLock lock;
+		field = fField;
+	}
+	if (labelChanged && field != nullptr)
+		field->UpdateShownLabel();
 }
 
 // ---- BMenuField
@@ -184,10 +245,13 @@ private:
 	void PopUp()
 	{
 		BMenu* menu = fField->Menu();
-		unsigned long generation = menu->fGeneration;
+		std::vector<Fl_Menu_Item> items;
+		unsigned long generation = 0;
+		{
+		MenuLock lock;
+		generation = menu->fGeneration;
 		fLabels.clear();
 		fIndexes.clear();
-		std::vector<Fl_Menu_Item> items;
 		const std::vector<BMenuItem*>& kitItems = menu->fItems;
 		for (size_t i = 0; i < kitItems.size(); i++) {
 			if (kitItems[i]->IsSeparator())
@@ -202,13 +266,14 @@ private:
 			// In a radio menu every item shows whether it is the marked one.
 			if (menu->fLabelFromMarked)
 				item.flags |= FL_MENU_RADIO;
-			else if (kitItems[size_t(fIndexes[i])]->IsMarked())
+			else if (kitItems[size_t(fIndexes[i])]->fMarked)
 				item.flags |= FL_MENU_TOGGLE;
-			if (kitItems[size_t(fIndexes[i])]->IsMarked())
+			if (kitItems[size_t(fIndexes[i])]->fMarked)
 				item.flags |= FL_MENU_VALUE;
 			items.push_back(item);
 		}
 		ApplyDividers(kitItems, &items);
+		}
 		items.push_back(Fl_Menu_Item{});
 		// Opens with the marked item under the pointer, as the field shows it.
 		const Fl_Menu_Item* marked = nullptr;
@@ -216,7 +281,6 @@ private:
 			if (item.flags & FL_MENU_VALUE)
 				marked = &item;
 		}
-		// The pop-up runs a loop of its own, in which the window may close.
 		Fl_Widget_Tracker alive(this);
 		const Fl_Menu_Item* picked = items.size() > 1
 			? items.data()->pulldown(x(), y(), w(), h(), marked, this)
@@ -260,8 +324,11 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
 	SetWidget(fRow->End());
 	if ((flags & B_NAVIGABLE) == 0)
 		fButton->clear_visible_focus();
-	if (fMenu != nullptr)
+	if (fMenu != nullptr) {
+		MenuLock menuLock;
 		fMenu->fField = this;
+		fMenu->fLabelShown = fMenu->ShownLabel();
+	}
 	UpdateShownLabel();
 }
 
@@ -285,19 +352,19 @@ std::string KitTestAccess::ShownLabel(const BMenuField* field)
 
 std::string BMenuField::ShownLabel() const
 {
-	DisplayLock lock;
-	if (fMenu == nullptr)
-		return std::string();
-	if (!fMenu->IsLabelFromMarked())
-		return fMenu->Name();
-	BMenuItem* marked = fMenu->FindMarked();
-	return marked != nullptr ? marked->Label() : "";
+	MenuLock lock;
+	return fMenu != nullptr ? fMenu->fLabelShown : "";
 }
 
 void BMenuField::UpdateShownLabel()
 {
-	// A menu rebuilt item by item changes what is shown once, not once per item.
-	std::string label = Look::LiteralLabel(ShownLabel().c_str());
+	DisplayLock lock;
+	std::string label;
+	if (fMenu != nullptr) {
+		MenuLock menuLock;
+		label = fMenu->ShownLabel();
+	}
+	label = Look::LiteralLabel(label.c_str());
 	if (fButton->label() != nullptr && label == fButton->label())
 		return;
 	fButton->copy_label(label.c_str());
@@ -307,13 +374,18 @@ void BMenuField::UpdateShownLabel()
 
 void BMenuField::Chosen(int32 index, unsigned long generation)
 {
-	// The menu may have been rebuilt while it was open; then the choice is void.
-	if (fMenu == nullptr || fMenu->fGeneration != generation)
-		return;
-	BMenuItem* item = fMenu->ItemAt(index);
-	if (item == nullptr)
-		return;
-	if (fMenu->fLabelFromMarked)
+	BMenuItem* item = nullptr;
+	bool radio = false;
+	{
+		// The menu may have been rebuilt while it was open; then the choice is void.
+		MenuLock lock;
+		if (fMenu == nullptr || fMenu->fGeneration != generation || index < 0
+			|| size_t(index) >= fMenu->fItems.size())
+			return;
+		item = fMenu->fItems[size_t(index)];
+		radio = fMenu->fLabelFromMarked;
+	}
+	if (radio)
 		item->SetMarked(true);
 	SendToWindow(item->Message());
 }
