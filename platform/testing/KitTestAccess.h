@@ -28,4 +28,14 @@ struct KitTestAccess {
 	static std::string ShownLabel(const BMenuField* field);
 	// "title: text" of every alert that is up now.
 	static std::vector<std::string> ShownAlerts();
+	// The menu field's pop-up that is open now, if any; not from the display thread.
+	struct ShownPopUp {
+		bool open = false;
+		int x = 0, y = 0, width = 0, height = 0;  // screen coordinates
+		int selectedItem = -1;  // the kit item's index in its menu
+		std::vector<int> items;  // the items in view, top to bottom (no separators)
+		std::vector<int> middles;  // the screen y of each one's middle
+		std::vector<std::string> labels;  // as drawn ("" until drawn)
+	};
+	static ShownPopUp OpenPopUp();
 };

@@ -241,3 +241,26 @@ TEST_F(ServerList, ANameThatIsALinkIsMarkedAndNothingIsWrittenThroughIt)
 	EXPECT_LT(getxattr((outside + "/existing").c_str(), "user.BEOS:PREF_APP", value, sizeof value), 0);
 	RemoveFolder(outside);
 }
+
+TEST_F(ServerList, WithTenThousandServersTheKeyboardReachesTheLast)
+{
+	for (int i = 0; i < 10000; i++)
+		settings.AddServer("whois" + std::to_string(i) + ".example.net");
+	StartProgram();
+	XDriver x;
+	unsigned long main = x.WaitForWindow("Zembrik_x86");
+	ASSERT_NE(main, 0u);
+	x.Focus(main);
+	XRect frame = x.Geometry(main);
+	x.Click(frame.x + 120, frame.y + 15);  // into the query field
+	x.Key("Tab");  // the OK button
+	x.Key("Tab");
+	ASSERT_TRUE(WaitUntil([&] { return field->IsFocus(); })) << "Tab does not reach the server menu";
+	x.Key("space");
+	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::OpenPopUp().open; })) << "no pop-up";
+	std::string last = menu->ItemAt(menu->CountItems() - 1)->Label();
+	x.Key("End");
+	x.Key("Return");
+	EXPECT_TRUE(WaitUntil([&] { return MarkedLabel() == last; })) << MarkedLabel();
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), last);
+}

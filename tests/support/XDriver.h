@@ -39,6 +39,16 @@ public:
 	void Key(const std::string& key);
 	void Type(const std::string& text);
 	void Click(int rootX, int rootY);
+	// The first button held down and let go, for drags; MoveTo moves the pointer.
+	void Press(int rootX, int rootY);
+	void MoveTo(int rootX, int rootY);
+	void Release();
+	// Turns the mouse wheel where the pointer is put: clicks > 0 away from the person
+	// (down the list), < 0 towards.
+	void Wheel(int rootX, int rootY, int clicks);
+	// The screen's pixels in `area` (root coordinates), row by row, as 0xRRGGBB.
+	std::vector<unsigned long> Capture(const XRect& area);
+	XRect Screen();
 	// The WM_DELETE_WINDOW request that a window manager's close button sends.
 	void RequestClose(unsigned long window);
 	std::string Clipboard(int timeoutMs = 3000);

@@ -39,7 +39,7 @@ public:
 private:
 	friend class BMenuItem;
 	friend class BMenuField;
-	friend class MenuButtonWidget;
+	friend class MenuFieldButton;
 
 	// Menu mutex held.
 	void MarkChanged(BMenuItem* item);

@@ -29,7 +29,7 @@ public:
 
 private:
 	friend class BMenu;
-	friend class MenuButtonWidget;
+	friend class MenuFieldButton;
 
 	std::string fLabel;
 	BMessage* fMessage;

@@ -1,17 +1,20 @@
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Menu_Button.H>
-#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <vector>
 
 #include "Menu.h"
 #include "MenuField.h"
 #include "MenuItem.h"
 #include "Display.h"
+#include "Ellipsis.h"
 #include "KitTestAccess.h"
 #include "LabelledRow.h"
 #include "Look.h"
 #include "MenuLock.h"
+#include "PopUpMenu.h"
 
 // ---- BMenuItem
 
@@ -224,88 +227,120 @@ void BMenu::Relabel(bool labelChanged) const
 
 // ---- BMenuField
 
-class MenuButtonWidget : public Fl_Menu_Button {
+// The field's button: shows the label (cut in the middle when too long) and opens the
+// pop-up by pointer, or by Space, Enter or Down when it has the focus.
+class MenuFieldButton : public Fl_Widget {
 public:
-	MenuButtonWidget(BMenuField* field, int x, int y, int w, int h)
-		: Fl_Menu_Button(x, y, w, h), fField(field)
+	MenuFieldButton(BMenuField* field, int x, int y, int w, int h)
+		: Fl_Widget(x, y, w, h), fField(field)
 	{
+		box(FL_UP_BOX);
+	}
+
+	~MenuFieldButton() override
+	{
+		if (fPopUp != nullptr)
+			fPopUp->Abandon();
+	}
+
+	const std::string& Text() const { return fText; }
+	void SetText(const std::string& text)
+	{
+		fText = text;
+		redraw();
 	}
 
 	int handle(int event) override
 	{
-		bool space = event == FL_KEYBOARD && Fl::focus() == this && Fl::event_key() == ' ';
-		if (event != FL_PUSH && !space)
-			return Fl_Menu_Button::handle(event);
-		PopUp();
-		return 1;
+		switch (event) {
+			case FL_PUSH:
+				if (Fl::visible_focus())
+					Fl::focus(this);
+				Open(false);
+				return 1;
+			case FL_KEYBOARD:
+				if (Fl::focus() != this || Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META))
+					return 0;
+				switch (Fl::event_key()) {
+					case ' ':
+					case FL_Enter:
+					case FL_KP_Enter:
+					case FL_Down:
+						Open(true);
+						return 1;
+					default:
+						return 0;
+				}
+			case FL_FOCUS:
+			case FL_UNFOCUS:
+				redraw();
+				return 1;
+			case FL_ENTER:
+			case FL_LEAVE:
+				return 1;
+			default:
+				return 0;
+		}
+	}
+
+	void draw() override
+	{
+		draw_box();
+		int arrow = (Look::kFontSize - 3) & -2;
+		int left = x() + Fl::box_dx(box()) + 3;
+		int right = x() + w() - 2 * arrow - 3;
+		fl_font(Look::kFont, Look::kFontSize);
+		std::string shown = MiddleEllipsis(fText, right - left, [](const std::string& text) {
+			return fl_width(text.c_str(), int(text.size()));
+		});
+		fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+		fl_push_clip(left, y(), std::max(0, right - left), h());
+		fl_draw(shown.c_str(), int(shown.size()), left,
+			y() + (h() - fl_height()) / 2 + fl_height() - fl_descent());
+		fl_pop_clip();
+		if (Fl::focus() == this)
+			draw_focus();
+		int arrowX = x() + w() - 2 * arrow, arrowY = y() + (h() - arrow) / 2;
+		fl_color(active_r() ? FL_DARK3 : fl_inactive(FL_DARK3));
+		fl_line(arrowX + arrow / 2, arrowY + arrow, arrowX, arrowY, arrowX + arrow, arrowY);
+		fl_color(active_r() ? FL_LIGHT3 : fl_inactive(FL_LIGHT3));
+		fl_line(arrowX + arrow, arrowY, arrowX + arrow / 2, arrowY + arrow);
 	}
 
 private:
 	// Built afresh from the kit's items each time, so the menu can change at any time.
-	void PopUp()
+	void Open(bool fromKeyboard)
 	{
 		BMenu* menu = fField->Menu();
-		std::vector<Fl_Menu_Item> items;
+		if (fPopUp != nullptr || menu == nullptr || window() == nullptr)
+			return;
+		std::vector<PopUpList::Row> rows;
 		unsigned long generation = 0;
+		bool radio = false;
 		{
-		MenuLock lock;
-		generation = menu->fGeneration;
-		fLabels.clear();
-		fIndexes.clear();
-		const std::vector<BMenuItem*>& kitItems = menu->fItems;
-		for (size_t i = 0; i < kitItems.size(); i++) {
-			if (kitItems[i]->IsSeparator())
-				continue;
-			fLabels.push_back(Look::LiteralLabel(kitItems[i]->Label()));
-			fIndexes.push_back(int32(i));
-		}
-		for (size_t i = 0; i < fLabels.size(); i++) {
-			Fl_Menu_Item item = {};
-			item.text = fLabels[i].c_str();
-			item.labelsize_ = Look::kFontSize;
-			// In a radio menu every item shows whether it is the marked one.
-			if (menu->fLabelFromMarked)
-				item.flags |= FL_MENU_RADIO;
-			else if (kitItems[size_t(fIndexes[i])]->fMarked)
-				item.flags |= FL_MENU_TOGGLE;
-			if (kitItems[size_t(fIndexes[i])]->fMarked)
-				item.flags |= FL_MENU_VALUE;
-			items.push_back(item);
-		}
-		ApplyDividers(kitItems, &items);
-		}
-		items.push_back(Fl_Menu_Item{});
-		// Opens with the marked item under the pointer, as the field shows it.
-		const Fl_Menu_Item* marked = nullptr;
-		for (const Fl_Menu_Item& item : items) {
-			if (item.flags & FL_MENU_VALUE)
-				marked = &item;
-		}
-		Fl_Widget_Tracker alive(this);
-		const Fl_Menu_Item* picked = items.size() > 1
-			? items.data()->pulldown(x(), y(), w(), h(), marked, this)
-			: nullptr;
-		if (picked != nullptr && !alive.deleted())
-			fField->Chosen(fIndexes[size_t(picked - items.data())], generation);
-	}
-
-	static void ApplyDividers(const std::vector<BMenuItem*>& kitItems,
-		std::vector<Fl_Menu_Item>* items)
-	{
-		int shown = -1;
-		for (BMenuItem* item : kitItems) {
-			if (!item->IsSeparator()) {
-				shown++;
-				continue;
+			MenuLock lock;
+			generation = menu->fGeneration;
+			radio = menu->fLabelFromMarked;
+			rows.reserve(menu->fItems.size());
+			for (size_t i = 0; i < menu->fItems.size(); i++) {
+				const BMenuItem* item = menu->fItems[i];
+				rows.push_back({item->fLabel, int32(i), item->IsSeparator(), item->fMarked});
 			}
-			if (shown >= 0 && size_t(shown) < items->size())
-				(*items)[size_t(shown)].flags |= FL_MENU_DIVIDER;
 		}
+		if (rows.empty())
+			return;
+		Fl_Window* top = window();
+		fPopUp = PopUpMenu::Open(std::move(rows), radio, top->x() + x(), top->y() + y(), w(), h(),
+			fromKeyboard, [this, generation](int32 item) {
+				fPopUp = nullptr;
+				if (item >= 0)
+					fField->Chosen(item, generation);
+			});
 	}
 
 	BMenuField* fField;
-	std::vector<std::string> fLabels;
-	std::vector<int32> fIndexes;
+	std::string fText;
+	PopUpMenu* fPopUp = nullptr;
 };
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
@@ -318,12 +353,9 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
 	int x = int(frame.left), y = int(frame.top), width = frame.PixelWidth();
 	int height = frame.bottom < frame.top ? Look::ControlHeight() : frame.PixelHeight();
 	fRow = std::make_unique<LabelledRow>(x, y, width, height, fLabel.c_str());
-	fButton = new MenuButtonWidget(this, x, y, width, height);
-	fButton->labelsize(Look::kFontSize);
-	fButton->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+	// Always a Tab stop: a menu the keyboard cannot reach is a menu some cannot use.
+	fButton = new MenuFieldButton(this, x, y, width, height);
 	SetWidget(fRow->End());
-	if ((flags & B_NAVIGABLE) == 0)
-		fButton->clear_visible_focus();
 	if (fMenu != nullptr) {
 		MenuLock menuLock;
 		fMenu->fField = this;
@@ -352,8 +384,8 @@ std::string KitTestAccess::ShownLabel(const BMenuField* field)
 
 std::string BMenuField::ShownLabel() const
 {
-	MenuLock lock;
-	return fMenu != nullptr ? fMenu->fLabelShown : "";
+	DisplayLock lock;
+	return fButton->Text();
 }
 
 void BMenuField::UpdateShownLabel()
@@ -364,11 +396,9 @@ void BMenuField::UpdateShownLabel()
 		MenuLock menuLock;
 		label = fMenu->ShownLabel();
 	}
-	label = Look::LiteralLabel(label.c_str());
-	if (fButton->label() != nullptr && label == fButton->label())
+	if (label == fButton->Text())
 		return;
-	fButton->copy_label(label.c_str());
-	fButton->redraw();
+	fButton->SetText(label);
 	DisplayLoop::Wake();
 }
 
