@@ -5,6 +5,7 @@
 #include <NodeInfo.h>
 
 #include <cstring>
+#include <string>
 
 #include "../windows/Messages.h"
 #include "../windows/ShowAlert.h"
@@ -20,8 +21,24 @@ const char* const kDefaultServer = "whois.iana.org";
 // A host name is a file name inside the settings folder, never a path.
 bool IsStorableName(const char* name)
 {
-	return std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0
+	return name[0] != '\0' && std::strchr(name, '/') == nullptr && std::strcmp(name, ".") != 0
 		&& std::strcmp(name, "..") != 0;
+}
+
+std::string MarkedLabel(BMenu* menu)
+{
+	BMenuItem* marked = menu->FindMarked();
+	return marked != nullptr ? marked->Label() : "";
+}
+
+// Puts the mark back on the item labelled `label`, or on none when it is "".
+void Remark(BMenu* menu, const std::string& label)
+{
+	BMenuItem* item = label.empty() ? nullptr : menu->FindItem(label.c_str());
+	if (item != nullptr)
+		item->SetMarked(true);
+	else if (BMenuItem* marked = menu->FindMarked())
+		marked->SetMarked(false);
 }
 
 }  // namespace
@@ -63,20 +80,30 @@ int ZembrikWindow::SaveServer(const char* name)
 	if (directory.SetTo(kSettingsPath) == B_ENTRY_NOT_FOUND)
 		directory.CreateDirectory(kSettingsPath, &directory);
 
-	if (IsStorableName(name)) {
+	// A name refused here, or a folder that cannot be opened, fails quietly.
+	status_t created = B_OK;
+	if (IsStorableName(name) && directory.InitCheck() == B_OK) {
 		BFile file;
-		directory.CreateFile(name, &file, false);
+		created = directory.CreateFile(name, &file, false);
 		BNodeInfo nodeInfo;
 		if (nodeInfo.SetTo(&file) == B_OK)
 			nodeInfo.SetPreferredApp(mAPP_SIGNATURE, B_OPEN);
 	}
 
+	std::string wasMarked = MarkedLabel(fServerMenu);
 	bool wasSaving = fSavingServer;
 	fSavingServer = true;
 	LoadServers();
 	fSavingServer = wasSaving;
 
-	if (BMenuItem* item = fServerMenu->FindItem(name))
+	// An entry of that name that could not be opened (a link, a folder) is listed all
+	// the same; only a name the system would not store is lost, and the person is told.
+	if (BMenuItem* item = fServerMenu->FindItem(name)) {
 		item->SetMarked(true);
+	} else if (created != B_OK) {
+		Remark(fServerMenu, wasMarked);
+		std::string text = std::string("Unable to store the server: ") + StatusText(created);
+		ShowAlert("Zembrik Error", text.c_str());
+	}
 	return 0;
 }

@@ -10,6 +10,7 @@
 class BLooper;
 class BView;
 class Fl_Widget;
+class BMessage;
 class BMenuField;
 class BTextView;
 
@@ -18,6 +19,11 @@ struct KitTestAccess {
 	static bool IsIdle(BLooper* looper);
 	// The display's widget of a view (for the bench's probes).
 	static Fl_Widget* DisplayWidget(const BView* view);
+	// The next `count` looper threads fail to start as if the system refused them.
+	static void RefuseThreadStarts(int count);
+	// Makes the message one that came from outside the program; `finished` runs once it
+	// and whatever its handling opened are gone.
+	static void MarkFromOutside(BMessage* message, std::function<void()> finished = nullptr);
 	// What the display holds now.
 	static std::string ShownText(const BTextView* view);
 	// Called with the whole text after every change, on the changing thread.
@@ -31,4 +37,14 @@ struct KitTestAccess {
 	static void PretendBusOwnerIs(long user);
 	// Writes what the kit's writer of standard output holds, and ends that writer.
 	static void FinishStandardOutput();
+	// The menu field's pop-up that is open now, if any; not from the display thread.
+	struct ShownPopUp {
+		bool open = false;
+		int x = 0, y = 0, width = 0, height = 0;  // screen coordinates
+		int selectedItem = -1;  // the kit item's index in its menu
+		std::vector<int> items;  // the items in view, top to bottom (no separators)
+		std::vector<int> middles;  // the screen y of each one's middle
+		std::vector<std::string> labels;  // as drawn ("" until drawn)
+	};
+	static ShownPopUp OpenPopUp();
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Display.h"
 #include "KitTestSupport.h"
 #include "XDriver.h"
 
@@ -133,4 +134,29 @@ TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
 	EXPECT_TRUE(second->IsMarked());
 	EXPECT_FALSE(first->IsMarked());
 	EXPECT_EQ(KitTestAccess::ShownLabel(field), "second & @odd");
+}
+
+TEST_F(MenuFixture, ReadingTheMarkNeverWaitsForTheDisplay)
+{
+	BMenuItem* server = Item("whois.iana.org", 16002);
+	server->SetMarked(true);
+	menu->AddItem(server);
+	std::atomic<bool> held{false}, read{false}, readWhileHeld{false};
+	std::thread display([&] {
+		DisplayLock lock;  // as the display thread holds it while it works
+		held = true;
+		WaitUntil([&] { return read.load(); }, 5000);
+		readWhileHeld = read.load();
+	});
+	ASSERT_TRUE(WaitUntil([&] { return held.load(); }));
+	BMenuItem* marked = menu->FindMarked();
+	bool isMarked = server->IsMarked();
+	std::string label = marked != nullptr ? marked->Label() : "";
+	int32 count = menu->CountItems();
+	read = true;
+	display.join();
+	EXPECT_TRUE(readWhileHeld) << "reading the mark waited for the display lock";
+	EXPECT_EQ(label, "whois.iana.org");
+	EXPECT_TRUE(isMarked);
+	EXPECT_EQ(count, 1);
 }

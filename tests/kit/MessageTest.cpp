@@ -39,6 +39,24 @@ TEST(Message, CopiesAreIndependent)
 	EXPECT_EQ(original.FindString("whois_server", 1), nullptr);
 }
 
+TEST(Message, ManyFieldsKeepTheOrderTheyWereFirstAddedIn)
+{
+	BMessage message(4545);
+	constexpr int kCount = 20000;
+	for (int i = 0; i < kCount; i++)
+		message.AddString(("f" + std::to_string(i)).c_str(), std::to_string(i));
+	message.AddString("f0", "again");  // a second value joins the first field
+	for (int i = 0; i < kCount; i += 997)
+		EXPECT_STREQ(message.FindString(("f" + std::to_string(i)).c_str()), std::to_string(i).c_str());
+	EXPECT_STREQ(message.FindString("f0", 1), "again");
+	std::string dump = message.ToString();
+	EXPECT_LT(dump.find("f0, type = 'CSTR' (string), [1] = \"again\""),
+		dump.find("f1, type = 'CSTR' (string), [0] = \"1\""));
+	EXPECT_LT(dump.find("f19998,"), dump.find("f19999,"));
+	BMessage copy(message);
+	EXPECT_STREQ(copy.FindString("f19999"), "19999");
+}
+
 struct DumpCase {
 	const char* name;
 	uint32 code;

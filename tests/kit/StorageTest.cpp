@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "ConfinedFolder.h"
 #include "TemporarySettings.h"
 
 namespace {
@@ -172,4 +173,91 @@ TEST(Storage, NodeInfoOfAFileThatIsNotOpenFails)
 	EXPECT_NE(info.SetTo(&closed), B_OK);
 	EXPECT_NE(info.SetPreferredApp("application/x-vnd.Zembrik"), B_OK);
 	EXPECT_NE(info.SetTo(nullptr), B_OK);
+}
+
+namespace {
+
+struct LinkCase {
+	const char* name;
+	bool targetExists;
+	bool targetIsFolder;
+};
+
+class CreateFileThroughALink : public testing::TestWithParam<LinkCase> {};
+
+}  // namespace
+
+TEST_P(CreateFileThroughALink, IsRefusedAndWritesNothingWhereItPoints)
+{
+	TemporarySettings settings;
+	settings.AddServer("whois.iana.org");
+	std::string outside = MakeTemporaryFolder();
+	std::string target = outside + "/target";
+	if (GetParam().targetIsFolder)
+		mkdir(target.c_str(), 0755);
+	else if (GetParam().targetExists)
+		std::ofstream(target) << "kept";
+	ASSERT_EQ(symlink(target.c_str(), (settings.ServerFolder() + "/a-link").c_str()), 0);
+
+	BDirectory directory(kFolder);
+	BFile file;
+	EXPECT_EQ(directory.CreateFile("a-link", &file, false), B_LINK_LIMIT);
+	EXPECT_EQ(file.InitCheck(), B_NO_INIT);
+	BNodeInfo info;
+	EXPECT_NE(info.SetTo(&file), B_OK);  // nothing to tag
+	EXPECT_EQ(Names(directory), (std::vector<std::string>{"a-link", "whois.iana.org"}));
+
+	struct stat state;
+	if (!GetParam().targetExists) {
+		EXPECT_NE(lstat(target.c_str(), &state), 0) << "the link's target was created";
+	} else if (!GetParam().targetIsFolder) {
+		std::ifstream in(target);
+		std::string content;
+		in >> content;
+		EXPECT_EQ(content, "kept");
+		char value[64];
+		EXPECT_LT(getxattr(target.c_str(), kPreferredAppAttribute, value, sizeof value), 0);
+	}
+	RemoveFolder(outside);
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, CreateFileThroughALink, testing::Values(
+	LinkCase{"Dangling", false, false}, LinkCase{"ToAFileOutside", true, false},
+	LinkCase{"ToAFolderOutside", true, true}),
+	[](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+TEST(Storage, AFolderThatRefusesNewFilesSaysWhyInTheSystemsWords)
+{
+	struct Case {
+		ConfinedFolder::Kind kind;
+		status_t result;
+		const char* words;
+	} cases[] = {
+		{ConfinedFolder::Kind::ReadOnly, B_READ_ONLY_DEVICE, "Read-only file system"},
+		{ConfinedFolder::Kind::NoInodesLeft, B_DEVICE_FULL, "No space left on device"},
+	};
+	for (const Case& c : cases) {
+		ConfinedFolder folder(c.kind, {"whois.iana.org"});
+		if (!folder.Ready())
+			GTEST_SKIP() << "no private mount for a confined folder: " << folder.Error();
+		setenv("XDG_CONFIG_HOME", folder.ConfigFolder().c_str(), 1);
+		BDirectory directory(kFolder);
+		ASSERT_EQ(directory.InitCheck(), B_OK);
+		BFile file;
+		status_t result = directory.CreateFile("whois.ripe.net", &file, false);
+		EXPECT_EQ(result, c.result) << c.words;
+		EXPECT_STREQ(StatusText(result), c.words);
+		EXPECT_EQ(Names(directory), std::vector<std::string>{"whois.iana.org"});
+		unsetenv("XDG_CONFIG_HOME");
+	}
+}
+
+TEST(Storage, EveryResultHasItsReasonInWords)
+{
+	EXPECT_STREQ(StatusText(B_OK), "");
+	EXPECT_STREQ(StatusText(B_ENTRY_NOT_FOUND), "No such file or directory");
+	EXPECT_STREQ(StatusText(B_NO_INIT), "Not initialized");
+	// A reason the kit has no name for keeps the system's words.
+	EXPECT_STREQ(StatusText(B_SYSTEM_ERROR_BASE + EDQUOT), "Disk quota exceeded");
+	EXPECT_STREQ(StatusText(B_ERROR), "General error");
 }

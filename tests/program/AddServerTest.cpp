@@ -147,3 +147,18 @@ TEST_F(AddServer, AServerAddedMessageWithoutANameIsPrintedAndChangesNothing)
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
 }
+
+TEST_F(AddServer, AWindowWhoseThreadCannotBeMadeIsNotShownAndTheProgramGoesOn)
+{
+	KitTestAccess::RefuseThreadStarts(1);
+	testing::internal::CaptureStderr();
+	window->PostMessage(MSG_ADD_NEW_SERVER);
+	Settle();
+	KitTestAccess::RefuseThreadStarts(0);
+	EXPECT_NE(testing::internal::GetCapturedStderr().find("no thread for \"Add Server\""),
+		std::string::npos);
+	EXPECT_EQ(be_app->CountWindows(), 1);
+	EXPECT_EQ(x.FindWindow("Add Server"), 0u);
+	EXPECT_NE(OpenAddServerWindow(), 0u);  // with threads to be had, the next one opens
+	EXPECT_EQ(be_app->CountWindows(), 2);
+}

@@ -6,66 +6,7 @@
 #include <cstdlib>
 #include <regex>
 
-#include "BusClient.h"
-#include "KitTestSupport.h"
-#include "XDriver.h"
-#include "ZembrikProcess.h"
-
-namespace {
-
-const std::string kSharedName = "x_vnd.Zembrik";
-constexpr uint32_t kQuitRequested = 0x5F515251;
-constexpr uint32_t kConnectFailed = 123456;
-constexpr uint32_t kServerAdded = 17000;
-
-std::string InstanceName(const ZembrikProcess& process)
-{
-	return kSharedName + ".pid" + std::to_string(process.Pid());
-}
-
-class Bus : public testing::Test {
-protected:
-	void SetUp() override
-	{
-		if (!client.Connected())
-			GTEST_SKIP() << "no D-Bus session bus (run the tests under dbus-run-session)";
-		settings.AddServer("whois.iana.org");
-	}
-
-	// Starts the program and waits until it is on the bus with its window shown.
-	std::unique_ptr<ZembrikProcess> Start()
-	{
-		auto process = std::make_unique<ZembrikProcess>();
-		EXPECT_TRUE(client.HasName(InstanceName(*process)));
-		EXPECT_NE(x.WaitForWindow("Zembrik_x86"), 0u);
-		return process;
-	}
-
-	void DismissAlert(const std::string& title)
-	{
-		unsigned long alert = x.WaitForWindow(title);
-		ASSERT_NE(alert, 0u) << "no alert " << title;
-		x.Focus(alert);
-		x.Key("Return");
-		EXPECT_TRUE(x.WaitForWindowGone(title));
-	}
-
-	BusClient client;
-	XDriver x;
-	TemporarySettings settings;
-};
-
-std::string Dump(uint32_t code, const Fields& fields = {})
-{
-	char head[64];
-	std::snprintf(head, sizeof head, "BMessage: what = 0x%08X (%u)\n", code, code);
-	std::string text = head;
-	for (size_t i = 0; i < fields.size(); i++)
-		text += "    " + fields[i].first + ", type = 'CSTR' (string), [0] = \"" + fields[i].second + "\"\n";
-	return fields.empty() ? text + "    (no fields)\n" : text;
-}
-
-}  // namespace
+#include "BusFixture.h"
 
 TEST_F(Bus, ConnectFailedShowsItsAlertAndTheProgramGoesOn)
 {
@@ -149,11 +90,12 @@ TEST_F(Bus, BadInputGetsAnErrorReplyAndBreaksNothing)
 	EXPECT_EQ(client.CallRaw(kSharedName, "PostToWindow", "iua{ss}", -3, 4242u, 0),
 		"kit.Error.NoSuchWindow: no window -3");
 
-	const std::string huge(1 << 20, 'h');
+	const std::string huge(1 << 19, 'h');  // name and value together: the most a call may carry
 	EXPECT_EQ(client.Post(kSharedName, 0, 4444, {{huge, huge}}), "");
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4444, {{huge, huge}})));
 	EXPECT_EQ(client.Post(kSharedName, 0, kServerAdded, {{"AddServer", huge}}), "");
 	DismissAlert("SaveServer Called");
+	DismissAlert("Zembrik Error");  // no file name is that long
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 
 	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");

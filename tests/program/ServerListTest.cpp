@@ -7,6 +7,8 @@
 
 #include <fstream>
 
+#include "ConfinedFolder.h"
+
 namespace {
 
 const std::vector<std::string> kFixedItems = {"Add New Server", "---"};
@@ -174,4 +176,102 @@ TEST_F(ServerList, AFolderPathThatIsAFileIsLeftAlone)
 	EXPECT_EQ(MenuLabels(), kFixedItems);
 	EXPECT_EQ(Add("whois.ripe.net"), std::vector<std::string>{"SaveServer Called"});
 	EXPECT_EQ(MenuLabels(), kFixedItems);
+}
+
+namespace {
+
+struct RefusedCase {
+	const char* name;
+	ConfinedFolder::Kind kind;
+	const char* markedBefore;  // "" for none, as after choosing "Add New Server"
+	const char* alert;
+};
+
+class RefusedServer : public ServerList, public testing::WithParamInterface<RefusedCase> {};
+
+}  // namespace
+
+TEST_P(RefusedServer, SaysWhyAndKeepsTheMarkWhereItWas)
+{
+	ConfinedFolder folder(GetParam().kind, {"whois.iana.org", "whois.ripe.net"});
+	if (!folder.Ready())
+		GTEST_SKIP() << "no private mount for a confined folder: " << folder.Error();
+	setenv("XDG_CONFIG_HOME", folder.ConfigFolder().c_str(), 1);
+	StartProgram();
+	if (BMenuItem* item = menu->FindItem(GetParam().markedBefore))
+		item->SetMarked(true);
+	else
+		menu->FindMarked()->SetMarked(false);
+
+	AlertDismisser dismisser({"SaveServer Called"});
+	BMessage added(MSG_SERVER_ADDED);
+	added.AddString("AddServer", "whois.arin.net");
+	window->PostMessage(&added);
+	std::string expected = std::string("Zembrik Error: ") + GetParam().alert;
+	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownAlerts() == std::vector<std::string>{expected}; }))
+		<< (KitTestAccess::ShownAlerts().empty() ? "no alert" : KitTestAccess::ShownAlerts()[0]);
+	std::string marked = GetParam().markedBefore[0] != '\0' ? GetParam().markedBefore : "(none)";
+	EXPECT_EQ(MarkedLabel(), marked);
+	EXPECT_EQ(menu->CountItems(), 4);
+	XDriver x;
+	unsigned long alert = x.WaitForWindow("Zembrik Error");
+	x.Focus(alert);
+	x.Key("Return");
+	Settle();
+	EXPECT_EQ(MarkedLabel(), marked);
+	EXPECT_EQ(dismisser.Seen(), std::vector<std::string>{"SaveServer Called"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, RefusedServer, testing::Values(
+	RefusedCase{"ReadOnly", ConfinedFolder::Kind::ReadOnly, "whois.ripe.net",
+		"Unable to store the server: Read-only file system"},
+	RefusedCase{"NoInodesLeft", ConfinedFolder::Kind::NoInodesLeft, "",
+		"Unable to store the server: No space left on device"}),
+	[](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST_F(ServerList, ANameThatIsALinkIsMarkedAndNothingIsWrittenThroughIt)
+{
+	settings.AddServer("whois.iana.org");
+	std::string outside = MakeTemporaryFolder();
+	std::ofstream(outside + "/existing") << "kept";
+	symlink((outside + "/missing").c_str(), (settings.ServerFolder() + "/dangling.example").c_str());
+	symlink((outside + "/existing").c_str(), (settings.ServerFolder() + "/linked.example").c_str());
+	StartProgram();
+	for (const char* name : {"dangling.example", "linked.example"}) {
+		EXPECT_EQ(Add(name), std::vector<std::string>{"SaveServer Called"}) << name;
+		EXPECT_EQ(MarkedLabel(), name);
+		EXPECT_TRUE(KitTestAccess::ShownAlerts().empty()) << name;
+	}
+	EXPECT_EQ(menu->CountItems(), 5);
+	EXPECT_NE(access((outside + "/missing").c_str(), F_OK), 0) << "created through the link";
+	std::ifstream in(outside + "/existing");
+	std::string content;
+	in >> content;
+	EXPECT_EQ(content, "kept");
+	char value[64];
+	EXPECT_LT(getxattr((outside + "/existing").c_str(), "user.BEOS:PREF_APP", value, sizeof value), 0);
+	RemoveFolder(outside);
+}
+
+TEST_F(ServerList, WithTenThousandServersTheKeyboardReachesTheLast)
+{
+	for (int i = 0; i < 10000; i++)
+		settings.AddServer("whois" + std::to_string(i) + ".example.net");
+	StartProgram();
+	XDriver x;
+	unsigned long main = x.WaitForWindow("Zembrik_x86");
+	ASSERT_NE(main, 0u);
+	x.Focus(main);
+	XRect frame = x.Geometry(main);
+	x.Click(frame.x + 120, frame.y + 15);  // into the query field
+	x.Key("Tab");  // the OK button
+	x.Key("Tab");
+	ASSERT_TRUE(WaitUntil([&] { return field->IsFocus(); })) << "Tab does not reach the server menu";
+	x.Key("space");
+	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::OpenPopUp().open; })) << "no pop-up";
+	std::string last = menu->ItemAt(menu->CountItems() - 1)->Label();
+	x.Key("End");
+	x.Key("Return");
+	EXPECT_TRUE(WaitUntil([&] { return MarkedLabel() == last; })) << MarkedLabel();
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), last);
 }

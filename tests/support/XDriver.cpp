@@ -7,6 +7,7 @@
 #include <X11/extensions/Xfixes.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 #include <thread>
@@ -298,6 +299,18 @@ void XDriver::Click(int rootX, int rootY)
 
 void XDriver::MovePointer(int rootX, int rootY)
 {
+	MoveTo(rootX, rootY);
+}
+
+void XDriver::Press(int rootX, int rootY)
+{
+	MoveTo(rootX, rootY);
+	XTestFakeButtonEvent(fDisplay, 1, True, 0);
+	Sync();
+}
+
+void XDriver::MoveTo(int rootX, int rootY)
+{
 	XTestFakeMotionEvent(fDisplay, -1, rootX, rootY, 0);
 	Sync();
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -314,6 +327,46 @@ std::vector<unsigned long> XDriver::CursorImage()
 	image.insert(image.end(), cursor->pixels, cursor->pixels + cursor->width * cursor->height);
 	XFree(cursor);
 	return image;
+}
+
+void XDriver::Release()
+{
+	XTestFakeButtonEvent(fDisplay, 1, False, 0);
+	Sync();
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+void XDriver::Wheel(int rootX, int rootY, int clicks)
+{
+	XTestFakeMotionEvent(fDisplay, -1, rootX, rootY, 0);
+	unsigned int button = clicks > 0 ? 5 : 4;
+	for (int i = 0; i < std::abs(clicks); i++) {
+		XTestFakeButtonEvent(fDisplay, button, True, 0);
+		XTestFakeButtonEvent(fDisplay, button, False, 0);
+	}
+	Sync();
+	std::this_thread::sleep_for(std::chrono::milliseconds(20));
+}
+
+std::vector<unsigned long> XDriver::Capture(const XRect& area)
+{
+	std::vector<unsigned long> pixels;
+	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), area.x, area.y,
+		unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
+	if (image == nullptr)
+		return pixels;
+	for (int y = 0; y < area.height; y++) {
+		for (int x = 0; x < area.width; x++)
+			pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
+	}
+	XDestroyImage(image);
+	return pixels;
+}
+
+XRect XDriver::Screen()
+{
+	return {0, 0, DisplayWidth(fDisplay, DefaultScreen(fDisplay)),
+		DisplayHeight(fDisplay, DefaultScreen(fDisplay))};
 }
 
 void XDriver::RequestClose(unsigned long window)

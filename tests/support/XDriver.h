@@ -55,6 +55,16 @@ public:
 	void MovePointer(int rootX, int rootY);
 	// The pointer's image as the screen shows it now: width, height, then its pixels.
 	std::vector<unsigned long> CursorImage();
+	// The first button held down and let go, for drags; MoveTo moves the pointer.
+	void Press(int rootX, int rootY);
+	void MoveTo(int rootX, int rootY);
+	void Release();
+	// Turns the mouse wheel where the pointer is put: clicks > 0 away from the person
+	// (down the list), < 0 towards.
+	void Wheel(int rootX, int rootY, int clicks);
+	// The screen's pixels in `area` (root coordinates), row by row, as 0xRRGGBB.
+	std::vector<unsigned long> Capture(const XRect& area);
+	XRect Screen();
 	// The WM_DELETE_WINDOW request that a window manager's close button sends.
 	void RequestClose(unsigned long window);
 	std::string Clipboard(int timeoutMs = 3000);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "KitTestSupport.h"
+#include "Spawn.h"
 
 extern char** environ;
 

@@ -7,12 +7,16 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 
 #include "KitTestAccess.h"
 
 #include "BusMessage.h"
+#include "OutsideLimits.h"
+#include "OutsideOrigin.h"
 
 namespace {
 
@@ -32,6 +36,7 @@ struct BridgeState {
 	BusTargets targets;
 	uid_t user;
 	std::unordered_map<std::string, bool> senders;  // unique name -> same user
+	OutsideLimits limits;
 };
 
 bool FromSameUser(sd_bus_message* call, BridgeState* state)
@@ -68,10 +73,15 @@ int Post(sd_bus_message* call, void* data, sd_bus_error* error, bool toWindow)
 	std::string reason;
 	if (!ReadPostedMessage(call, &message, &reason))
 		return Refuse(error, SD_BUS_ERROR_INVALID_ARGS, reason);
+	if (!state->limits.Admit(toWindow, &message, &reason))
+		return Refuse(error, "kit.Error.LimitReached", reason);
 	status_t posted = toWindow ? state->targets.postToWindow(window, message)
 		: state->targets.postToApplication(message);
 	if (posted == B_BAD_INDEX)
 		return Refuse(error, "kit.Error.NoSuchWindow", "no window " + std::to_string(window));
+	if (posted == B_WOULD_BLOCK)
+		return Refuse(error, "kit.Error.QueueFull", "at most "
+			+ std::to_string(kMostQueuedOutsideMessages) + " outside messages wait in one queue");
 	if (posted != B_OK)
 		return Refuse(error, "kit.Error.Quitting", "the application is quitting");
 	return sd_bus_reply_method_return(call, "");
@@ -116,14 +126,20 @@ std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* sign
 	std::string name = BusNameForSignature(signature);
 	bridge->fInstanceName = name + ".pid" + std::to_string(getpid());
 	// Connecting takes round trips to the bus; the program need not wait for them.
-	bridge->fThread = std::thread([raw = bridge.get(), targets = std::move(targets), name] {
-		BridgeState state{targets, Owner(), {}};
-		if (raw->Connect(name, &state))
-			raw->Loop();
-		if (raw->fBus != nullptr)
-			sd_bus_flush_close_unref(raw->fBus);
-		raw->fBus = nullptr;
-	});
+	try {
+		bridge->fThread = std::thread([raw = bridge.get(), targets = std::move(targets), name] {
+			BridgeState state{targets, Owner(), {}, {}};
+			if (raw->Connect(name, &state))
+				raw->Loop();
+			if (raw->fBus != nullptr)
+				sd_bus_flush_close_unref(raw->fBus);
+			raw->fBus = nullptr;
+		});
+	} catch (const std::system_error& error) {
+		// Without its thread the program runs on, unreachable from outside.
+		std::fprintf(stderr, "zembrik: no thread for the bus bridge: %s\n", error.what());
+		return nullptr;
+	}
 	return bridge;
 }
 

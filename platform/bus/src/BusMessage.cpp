@@ -1,6 +1,7 @@
 #include "BusMessage.h"
 
 #include <cctype>
+#include <cstring>
 #include <vector>
 
 bool ReadPostedMessage(sd_bus_message* call, BMessage* message, std::string* reason)
@@ -15,6 +16,7 @@ bool ReadPostedMessage(sd_bus_message* call, BMessage* message, std::string* rea
 		*reason = "the fields must be a dictionary of strings, a{ss}";
 		return false;
 	}
+	size_t fields = 0, bytes = 0;
 	for (;;) {
 		const char* name = nullptr;
 		const char* value = nullptr;
@@ -23,6 +25,16 @@ bool ReadPostedMessage(sd_bus_message* call, BMessage* message, std::string* rea
 			break;
 		if (result < 0) {
 			*reason = "a field could not be read";
+			return false;
+		}
+		bytes += std::strlen(name) + std::strlen(value);
+		if (++fields > kMostPostedFields) {
+			*reason = "more than " + std::to_string(kMostPostedFields) + " fields";
+			return false;
+		}
+		if (bytes > kMostPostedFieldBytes) {
+			*reason = "more than " + std::to_string(kMostPostedFieldBytes)
+				+ " bytes of field names and values";
 			return false;
 		}
 		read.AddString(name, value);

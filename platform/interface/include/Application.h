@@ -22,7 +22,7 @@ public:
 	~BApplication() override;
 
 	// Runs the loop on the calling thread until the application quits.
-	virtual void Run() override;
+	status_t Run() override;
 	void Quit() override;
 	// Asks every window; true when they all agreed to close.
 	bool QuitRequested() override;

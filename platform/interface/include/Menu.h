@@ -1,6 +1,8 @@
 // BMenu: an ordered list of items. With SetLabelFromMarked(true) it is a radio menu
 // (at most one item marked) and its menu field shows the marked item's label.
-// Menu state is guarded by the display lock; every call takes it.
+// Menu state (items, marks) is guarded by the kit's menu mutex, never by the display
+// lock, so reading a mark never waits for the display; every call takes the mutex
+// briefly. Lock order: display lock, then menu mutex; nothing waits while holding it.
 #pragma once
 
 #include <string>
@@ -38,15 +40,21 @@ private:
 	friend class AccessibleKit;
 	friend class BMenuItem;
 	friend class BMenuField;
-	friend class MenuButtonWidget;
+	friend class MenuFieldButton;
 
-	// Display lock held.
+	// Menu mutex held.
 	void MarkChanged(BMenuItem* item);
-	void Changed();
+	// Notes a change; true when what the field shows changed with it.
+	bool Changed();
+	std::string ShownLabel() const;
+	// Menu mutex not held: brings the field's label up to date.
+	void Relabel(bool labelChanged) const;
 
 	std::string fName;
 	std::vector<BMenuItem*> fItems;
 	bool fLabelFromMarked = false;
+	BMenuItem* fMarked = nullptr;  // the marked item of a radio menu
+	std::string fLabelShown;  // what the field was last told to show
 	BMenuField* fField = nullptr;
 	unsigned long fGeneration = 0;
 };

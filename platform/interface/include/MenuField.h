@@ -12,7 +12,7 @@
 
 class BMenu;
 class LabelledRow;
-class MenuButtonWidget;
+class MenuFieldButton;
 
 class BMenuField : public BView {
 public:
@@ -28,7 +28,7 @@ public:
 private:
 	friend class AccessibleKit;
 	friend class BMenu;
-	friend class MenuButtonWidget;
+	friend class MenuFieldButton;
 	friend struct KitTestAccess;
 
 	std::string ShownLabel() const;
@@ -38,5 +38,5 @@ private:
 	std::string fLabel;
 	BMenu* fMenu;
 	std::unique_ptr<LabelledRow> fRow;
-	MenuButtonWidget* fButton = nullptr;
+	MenuFieldButton* fButton = nullptr;
 };

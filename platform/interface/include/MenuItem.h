@@ -1,5 +1,6 @@
 // BMenuItem: a labelled item carrying the message it sends when chosen.
-// Owned by its menu once added. Calls take the display lock; any thread may call.
+// Owned by its menu once added. Any thread may call; the label never changes, and the
+// mark is kept under the kit's menu mutex.
 #pragma once
 
 #include <string>
@@ -27,7 +28,9 @@ public:
 	virtual bool IsSeparator() const { return false; }
 
 private:
+	friend class AccessibleKit;
 	friend class BMenu;
+	friend class MenuFieldButton;
 
 	std::string fLabel;
 	BMessage* fMessage;

@@ -30,7 +30,9 @@ public:
 		uint32 workspace = B_CURRENT_WORKSPACE);
 	~BWindow() override;
 
-	void Show();
+	// B_NO_MORE_THREADS when the window's thread cannot be made: the window is then
+	// not shown and goes as a closed window does (see Show in Window.cpp).
+	status_t Show();
 
 	void AddChild(BView* view);
 	BView* FindView(const char* name) const;

@@ -13,6 +13,7 @@
 #include "ButtonWidget.h"
 #include "ByteBuffer.h"
 #include "Display.h"
+#include "MenuLock.h"
 #include "Menu.h"
 #include "MenuField.h"
 #include "ScrollView.h"
@@ -298,16 +299,18 @@ bool AccessibleKit::ReadMenu(AccessKey field, AccessMenu* menu)
 	if (menuField == nullptr || menuField->fMenu == nullptr)
 		return false;
 	BMenu* kitMenu = menuField->fMenu;
+	MenuLock menuLock;
 	menu->name = kitMenu->fName;
 	menu->radio = kitMenu->fLabelFromMarked;
 	menu->items.clear();
 	for (BMenuItem* item : kitMenu->fItems)
-		menu->items.push_back(AccessMenuItem{item->Label(), item->IsMarked(), item->IsSeparator()});
+		menu->items.push_back(AccessMenuItem{item->fLabel, item->fMarked, item->IsSeparator()});
 	return true;
 }
 
 AccessKey AccessibleKit::FieldOf(BMenu* menu)
 {
+	MenuLock menuLock;
 	return menu->fField;
 }
 
@@ -338,15 +341,23 @@ bool AccessibleKit::Choose(AccessKey field, int index)
 	{
 		DisplayLock lock;
 		auto* menuField = dynamic_cast<BMenuField*>(Find(field).view);
-		if (menuField == nullptr || menuField->fMenu == nullptr || index < 0
-			|| size_t(index) >= menuField->fMenu->fItems.size()
+		if (menuField == nullptr || menuField->fMenu == nullptr || index < 0)
+			return false;
+		MenuLock menuLock;
+		if (size_t(index) >= menuField->fMenu->fItems.size()
 			|| menuField->fMenu->fItems[size_t(index)]->IsSeparator())
 			return false;
 	}
 	DisplayLoop::Post([this, field, index] {
 		auto* menuField = dynamic_cast<BMenuField*>(Find(field).view);
-		if (menuField != nullptr && menuField->fMenu != nullptr)
-			menuField->Chosen(index, menuField->fMenu->fGeneration);
+		if (menuField == nullptr || menuField->fMenu == nullptr)
+			return;
+		unsigned long generation = 0;
+		{
+			MenuLock menuLock;
+			generation = menuField->fMenu->fGeneration;
+		}
+		menuField->Chosen(index, generation);
 	});
 	return true;
 }

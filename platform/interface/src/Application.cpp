@@ -54,9 +54,10 @@ BApplication::~BApplication()
 		be_app = nullptr;
 }
 
-void BApplication::Run()
+status_t BApplication::Run()
 {
 	RunLoop();
+	return B_OK;
 }
 
 void BApplication::Quit()

@@ -1,7 +1,8 @@
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Menu_Button.H>
-#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Widget.H>
+#include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <vector>
 
 #include "Menu.h"
@@ -9,9 +10,12 @@
 #include "MenuItem.h"
 #include "Accessibility.h"
 #include "Display.h"
+#include "Ellipsis.h"
 #include "KitTestAccess.h"
 #include "LabelledRow.h"
 #include "Look.h"
+#include "MenuLock.h"
+#include "PopUpMenu.h"
 
 // ---- BMenuItem
 
@@ -27,17 +31,26 @@ BMenuItem::~BMenuItem()
 
 void BMenuItem::SetMarked(bool marked)
 {
-	DisplayLock lock;
-	if (fMarked == marked)
-		return;
-	fMarked = marked;
-	if (fMenu != nullptr)
-		fMenu->MarkChanged(this);
+	BMenu* menu = nullptr;
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		if (fMarked == marked)
+			return;
+		fMarked = marked;
+		menu = fMenu;
+		if (menu != nullptr) {
+			menu->MarkChanged(this);
+			labelChanged = menu->Changed();
+		}
+	}
+	if (menu != nullptr)
+		menu->Relabel(labelChanged);
 }
 
 bool BMenuItem::IsMarked() const
 {
-	DisplayLock lock;
+	MenuLock lock;
 	return fMarked;
 }
 
@@ -50,7 +63,7 @@ BMenu::BMenu(const char* name, menu_layout)
 
 BMenu::~BMenu()
 {
-	DisplayLock lock;
+	MenuLock lock;
 	for (BMenuItem* item : fItems)
 		delete item;
 }
@@ -62,15 +75,19 @@ bool BMenu::AddItem(BMenuItem* item)
 
 bool BMenu::AddItem(BMenuItem* item, int32 index)
 {
-	DisplayLock lock;
-	if (item == nullptr || item->Menu() != nullptr || index < 0
-		|| size_t(index) > fItems.size())
-		return false;
-	fItems.insert(fItems.begin() + index, item);
-	item->fMenu = this;
-	if (item->IsMarked())
-		MarkChanged(item);
-	Changed();
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		if (item == nullptr || item->fMenu != nullptr || index < 0
+			|| size_t(index) > fItems.size())
+			return false;
+		fItems.insert(fItems.begin() + index, item);
+		item->fMenu = this;
+		if (item->fMarked)
+			MarkChanged(item);
+		labelChanged = Changed();
+	}
+	Relabel(labelChanged);
 	return true;
 }
 
@@ -81,29 +98,35 @@ bool BMenu::AddSeparatorItem()
 
 bool BMenu::RemoveItems(int32 index, int32 count, bool deleteItems)
 {
-	DisplayLock lock;
-	if (index < 0 || count < 0 || size_t(index) + size_t(count) > fItems.size())
-		return false;
-	auto first = fItems.begin() + index, last = first + count;
-	for (auto it = first; it != last; ++it) {
-		(*it)->fMenu = nullptr;
-		if (deleteItems)
-			delete *it;
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		if (index < 0 || count < 0 || size_t(index) + size_t(count) > fItems.size())
+			return false;
+		auto first = fItems.begin() + index, last = first + count;
+		for (auto it = first; it != last; ++it) {
+			if (*it == fMarked)
+				fMarked = nullptr;
+			(*it)->fMenu = nullptr;
+			if (deleteItems)
+				delete *it;
+		}
+		fItems.erase(first, last);
+		labelChanged = Changed();
 	}
-	fItems.erase(first, last);
-	Changed();
+	Relabel(labelChanged);
 	return true;
 }
 
 int32 BMenu::CountItems() const
 {
-	DisplayLock lock;
+	MenuLock lock;
 	return int32(fItems.size());
 }
 
 BMenuItem* BMenu::ItemAt(int32 index) const
 {
-	DisplayLock lock;
+	MenuLock lock;
 	if (index < 0 || size_t(index) >= fItems.size())
 		return nullptr;
 	return fItems[size_t(index)];
@@ -113,9 +136,9 @@ BMenuItem* BMenu::FindItem(const char* label) const
 {
 	if (label == nullptr)
 		return nullptr;
-	DisplayLock lock;
+	MenuLock lock;
 	for (BMenuItem* item : fItems) {
-		if (!item->IsSeparator() && std::string(item->Label()) == label)
+		if (!item->IsSeparator() && item->fLabel == label)
 			return item;
 	}
 	return nullptr;
@@ -123,9 +146,11 @@ BMenuItem* BMenu::FindItem(const char* label) const
 
 BMenuItem* BMenu::FindMarked() const
 {
-	DisplayLock lock;
+	MenuLock lock;
+	if (fLabelFromMarked)
+		return fMarked;
 	for (BMenuItem* item : fItems) {
-		if (item->IsMarked())
+		if (item->fMarked)
 			return item;
 	}
 	return nullptr;
@@ -133,117 +158,191 @@ BMenuItem* BMenu::FindMarked() const
 
 void BMenu::SetLabelFromMarked(bool labelFromMarked)
 {
-	DisplayLock lock;
-	fLabelFromMarked = labelFromMarked;
-	Changed();
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		fLabelFromMarked = labelFromMarked;
+		fMarked = nullptr;
+		// A radio menu keeps the first of its marks.
+		for (BMenuItem* item : fItems) {
+			if (item->fMarked && fMarked == nullptr)
+				fMarked = item;
+			else if (labelFromMarked)
+				item->fMarked = false;
+		}
+		labelChanged = Changed();
+	}
+	Relabel(labelChanged);
 }
 
 bool BMenu::IsLabelFromMarked() const
 {
-	DisplayLock lock;
+	MenuLock lock;
 	return fLabelFromMarked;
 }
 
 void BMenu::MarkChanged(BMenuItem* item)
 {
-	if (fLabelFromMarked && item->IsMarked()) {
-		for (BMenuItem* other : fItems) {
-			if (other != item)
-				other->fMarked = false;
-		}
+	if (!fLabelFromMarked)
+		return;
+	if (item->fMarked) {
+		if (fMarked != nullptr && fMarked != item)
+			fMarked->fMarked = false;
+		fMarked = item;
+	} else if (fMarked == item) {
+		fMarked = nullptr;
 	}
-	Changed();
 }
 
-void BMenu::Changed()
+std::string BMenu::ShownLabel() const
+{
+	if (!fLabelFromMarked)
+		return fName;
+	return fMarked != nullptr ? fMarked->fLabel : "";
+}
+
+bool BMenu::Changed()
 {
 	fGeneration++;
-	if (fField != nullptr)
-		fField->UpdateShownLabel();
-	Accessibility::MenuChanged(this);
+	if (fField == nullptr)
+		return false;
+	// A menu rebuilt item by item changes what is shown once, not once per item.
+	if (fLabelFromMarked ? (fMarked != nullptr ? fMarked->fLabel == fLabelShown
+			: fLabelShown.empty())
+		: fName == fLabelShown)
+		return false;
+	fLabelShown = ShownLabel();
+	return true;
+}
+
+void BMenu::Relabel(bool labelChanged) const
+{
+	BMenuField* field = nullptr;
+	{
+		MenuLock lock;
+		field = fField;
+	}
+	if (labelChanged && field != nullptr)
+		field->UpdateShownLabel();
+	Accessibility::MenuChanged(const_cast<BMenu*>(this));
 }
 
 // ---- BMenuField
 
-class MenuButtonWidget : public Fl_Menu_Button {
+// The field's button: shows the label (cut in the middle when too long) and opens the
+// pop-up by pointer, or by Space, Enter or Down when it has the focus.
+class MenuFieldButton : public Fl_Widget {
 public:
-	MenuButtonWidget(BMenuField* field, int x, int y, int w, int h)
-		: Fl_Menu_Button(x, y, w, h), fField(field)
+	MenuFieldButton(BMenuField* field, int x, int y, int w, int h)
+		: Fl_Widget(x, y, w, h), fField(field)
 	{
+		box(FL_UP_BOX);
+	}
+
+	~MenuFieldButton() override
+	{
+		if (fPopUp != nullptr)
+			fPopUp->Abandon();
+	}
+
+	const std::string& Text() const { return fText; }
+	void SetText(const std::string& text)
+	{
+		fText = text;
+		redraw();
 	}
 
 	int handle(int event) override
 	{
-		bool space = event == FL_KEYBOARD && Fl::focus() == this && Fl::event_key() == ' ';
-		if (event != FL_PUSH && !space)
-			return Fl_Menu_Button::handle(event);
-		PopUp();
-		return 1;
+		switch (event) {
+			case FL_PUSH:
+				if (Fl::visible_focus())
+					Fl::focus(this);
+				Open(false);
+				return 1;
+			case FL_KEYBOARD:
+				if (Fl::focus() != this || Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META))
+					return 0;
+				switch (Fl::event_key()) {
+					case ' ':
+					case FL_Enter:
+					case FL_KP_Enter:
+					case FL_Down:
+						Open(true);
+						return 1;
+					default:
+						return 0;
+				}
+			case FL_FOCUS:
+			case FL_UNFOCUS:
+				redraw();
+				return 1;
+			case FL_ENTER:
+			case FL_LEAVE:
+				return 1;
+			default:
+				return 0;
+		}
+	}
+
+	void draw() override
+	{
+		draw_box();
+		int arrow = (Look::kFontSize - 3) & -2;
+		int left = x() + Fl::box_dx(box()) + 3;
+		int right = x() + w() - 2 * arrow - 3;
+		fl_font(Look::kFont, Look::kFontSize);
+		std::string shown = MiddleEllipsis(fText, right - left, [](const std::string& text) {
+			return fl_width(text.c_str(), int(text.size()));
+		});
+		fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
+		fl_push_clip(left, y(), std::max(0, right - left), h());
+		fl_draw(shown.c_str(), int(shown.size()), left,
+			y() + (h() - fl_height()) / 2 + fl_height() - fl_descent());
+		fl_pop_clip();
+		if (Fl::focus() == this)
+			draw_focus();
+		int arrowX = x() + w() - 2 * arrow, arrowY = y() + (h() - arrow) / 2;
+		fl_color(active_r() ? FL_DARK3 : fl_inactive(FL_DARK3));
+		fl_line(arrowX + arrow / 2, arrowY + arrow, arrowX, arrowY, arrowX + arrow, arrowY);
+		fl_color(active_r() ? FL_LIGHT3 : fl_inactive(FL_LIGHT3));
+		fl_line(arrowX + arrow, arrowY, arrowX + arrow / 2, arrowY + arrow);
 	}
 
 private:
 	// Built afresh from the kit's items each time, so the menu can change at any time.
-	void PopUp()
+	void Open(bool fromKeyboard)
 	{
 		BMenu* menu = fField->Menu();
-		unsigned long generation = menu->fGeneration;
-		fLabels.clear();
-		fIndexes.clear();
-		std::vector<Fl_Menu_Item> items;
-		const std::vector<BMenuItem*>& kitItems = menu->fItems;
-		for (size_t i = 0; i < kitItems.size(); i++) {
-			if (kitItems[i]->IsSeparator())
-				continue;
-			fLabels.push_back(Look::LiteralLabel(kitItems[i]->Label()));
-			fIndexes.push_back(int32(i));
-		}
-		for (size_t i = 0; i < fLabels.size(); i++) {
-			Fl_Menu_Item item = {};
-			item.text = fLabels[i].c_str();
-			item.labelsize_ = Look::FontSize();
-			// In a radio menu every item shows whether it is the marked one.
-			if (menu->fLabelFromMarked)
-				item.flags |= FL_MENU_RADIO;
-			else if (kitItems[size_t(fIndexes[i])]->IsMarked())
-				item.flags |= FL_MENU_TOGGLE;
-			if (kitItems[size_t(fIndexes[i])]->IsMarked())
-				item.flags |= FL_MENU_VALUE;
-			items.push_back(item);
-		}
-		ApplyDividers(kitItems, &items);
-		items.push_back(Fl_Menu_Item{});
-		// Opens with the marked item under the pointer, as the field shows it.
-		const Fl_Menu_Item* marked = nullptr;
-		for (const Fl_Menu_Item& item : items) {
-			if (item.flags & FL_MENU_VALUE)
-				marked = &item;
-		}
-		// The pop-up runs a loop of its own, in which the window may close.
-		Fl_Widget_Tracker alive(this);
-		const Fl_Menu_Item* picked = items.size() > 1
-			? items.data()->pulldown(x(), y(), w(), h(), marked, this)
-			: nullptr;
-		if (picked != nullptr && !alive.deleted())
-			fField->Chosen(fIndexes[size_t(picked - items.data())], generation);
-	}
-
-	static void ApplyDividers(const std::vector<BMenuItem*>& kitItems,
-		std::vector<Fl_Menu_Item>* items)
-	{
-		int shown = -1;
-		for (BMenuItem* item : kitItems) {
-			if (!item->IsSeparator()) {
-				shown++;
-				continue;
+		if (fPopUp != nullptr || menu == nullptr || window() == nullptr)
+			return;
+		std::vector<PopUpList::Row> rows;
+		unsigned long generation = 0;
+		bool radio = false;
+		{
+			MenuLock lock;
+			generation = menu->fGeneration;
+			radio = menu->fLabelFromMarked;
+			rows.reserve(menu->fItems.size());
+			for (size_t i = 0; i < menu->fItems.size(); i++) {
+				const BMenuItem* item = menu->fItems[i];
+				rows.push_back({item->fLabel, int32(i), item->IsSeparator(), item->fMarked});
 			}
-			if (shown >= 0 && size_t(shown) < items->size())
-				(*items)[size_t(shown)].flags |= FL_MENU_DIVIDER;
 		}
+		if (rows.empty())
+			return;
+		Fl_Window* top = window();
+		fPopUp = PopUpMenu::Open(std::move(rows), radio, top->x() + x(), top->y() + y(), w(), h(),
+			fromKeyboard, [this, generation](int32 item) {
+				fPopUp = nullptr;
+				if (item >= 0)
+					fField->Chosen(item, generation);
+			});
 	}
 
 	BMenuField* fField;
-	std::vector<std::string> fLabels;
-	std::vector<int32> fIndexes;
+	std::string fText;
+	PopUpMenu* fPopUp = nullptr;
 };
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
@@ -256,14 +355,14 @@ BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* 
 	int x = Look::Pixels(frame.left), y = Look::Pixels(frame.top), width = Look::PixelWidth(frame);
 	int height = frame.bottom < frame.top ? Look::ControlHeight() : Look::PixelHeight(frame);
 	fRow = std::make_unique<LabelledRow>(x, y, width, height, fLabel.c_str());
-	fButton = new MenuButtonWidget(this, x, y, width, height);
-	fButton->labelsize(Look::FontSize());
-	fButton->align(FL_ALIGN_LEFT | FL_ALIGN_INSIDE | FL_ALIGN_CLIP);
+	// Always a Tab stop: a menu the keyboard cannot reach is a menu some cannot use.
+	fButton = new MenuFieldButton(this, x, y, width, height);
 	SetWidget(fRow->End());
-	if ((flags & B_NAVIGABLE) == 0)
-		fButton->clear_visible_focus();
-	if (fMenu != nullptr)
+	if (fMenu != nullptr) {
+		MenuLock menuLock;
 		fMenu->fField = this;
+		fMenu->fLabelShown = fMenu->ShownLabel();
+	}
 	UpdateShownLabel();
 }
 
@@ -288,34 +387,37 @@ std::string KitTestAccess::ShownLabel(const BMenuField* field)
 std::string BMenuField::ShownLabel() const
 {
 	DisplayLock lock;
-	if (fMenu == nullptr)
-		return std::string();
-	if (!fMenu->IsLabelFromMarked())
-		return fMenu->Name();
-	BMenuItem* marked = fMenu->FindMarked();
-	return marked != nullptr ? marked->Label() : "";
+	return fButton->Text();
 }
 
 void BMenuField::UpdateShownLabel()
 {
-	// A menu rebuilt item by item changes what is shown once, not once per item.
-	std::string label = Look::LiteralLabel(ShownLabel().c_str());
-	if (fButton->label() != nullptr && label == fButton->label())
+	DisplayLock lock;
+	std::string label;
+	if (fMenu != nullptr) {
+		MenuLock menuLock;
+		label = fMenu->ShownLabel();
+	}
+	if (label == fButton->Text())
 		return;
-	fButton->copy_label(label.c_str());
-	fButton->redraw();
+	fButton->SetText(label);
 	DisplayLoop::Wake();
 }
 
 void BMenuField::Chosen(int32 index, unsigned long generation)
 {
-	// The menu may have been rebuilt while it was open; then the choice is void.
-	if (fMenu == nullptr || fMenu->fGeneration != generation)
-		return;
-	BMenuItem* item = fMenu->ItemAt(index);
-	if (item == nullptr)
-		return;
-	if (fMenu->fLabelFromMarked)
+	BMenuItem* item = nullptr;
+	bool radio = false;
+	{
+		// The menu may have been rebuilt while it was open; then the choice is void.
+		MenuLock lock;
+		if (fMenu == nullptr || fMenu->fGeneration != generation || index < 0
+			|| size_t(index) >= fMenu->fItems.size())
+			return;
+		item = fMenu->fItems[size_t(index)];
+		radio = fMenu->fLabelFromMarked;
+	}
+	if (radio)
 		item->SetMarked(true);
 	SendToWindow(item->Message());
 }

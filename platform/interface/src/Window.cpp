@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include <mutex>
+
 #include "Application.h"
 #include "Dialogs.h"
 #include "View.h"
@@ -195,11 +197,28 @@ void BWindow::DisposeDisplayWindow()
 	});
 }
 
-void BWindow::Show()
+status_t BWindow::Show()
 {
-	Run();
+	status_t started = Run();
+	if (started != B_OK) {
+		// Without its thread the window can never run: it goes as a closed window does,
+		// at once unless the caller holds its lock; then it stays, unshown and inert.
+		DisposeDisplayWindow();
+		if (be_app != nullptr)
+			be_app->WindowGone(this);
+		RequestLoopEnd();
+		static std::mutex keptMutex;
+		static auto* keptUnshown = new std::vector<BWindow*>;
+		if (!IsLocked()) {
+			delete this;
+		} else {
+			std::lock_guard<std::mutex> guard(keptMutex);
+			keptUnshown->push_back(this);
+		}
+		return started;
+	}
 	if (++fShowLevel != 1)
-		return;
+		return B_OK;
 	DisplayLoop::Call([this] {
 		if (fOwner != nullptr)
 			Dialogs::Show(fDisplayWindow, Dialogs::OwnerWindow(fOwner));
@@ -208,6 +227,7 @@ void BWindow::Show()
 		Fl::flush();  // mapped before Show returns
 		Accessibility::WindowShown(this);
 	});
+	return B_OK;
 }
 
 void BWindow::AddChild(BView* view)

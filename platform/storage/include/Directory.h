@@ -29,7 +29,9 @@ public:
 	// set to it. An existing path gives B_FILE_EXISTS.
 	status_t CreateDirectory(const char* path, BDirectory* directory);
 	// Creates `name` inside this directory, or opens it when it exists and
-	// failIfExists is false.
+	// failIfExists is false. A symbolic link of that name is never followed:
+	// B_LINK_LIMIT, and nothing is written. Other failures give the system's reason
+	// (B_READ_ONLY_DEVICE, B_DEVICE_FULL, ...; StatusText says it in words).
 	status_t CreateFile(const char* name, BFile* file, bool failIfExists = false);
 
 	status_t GetNextEntry(BEntry* entry, bool traverse = false);

@@ -7,26 +7,11 @@
 #include <cstring>
 
 #include "Directory.h"
+#include "ErrnoStatus.h"
 #include "NodeInfo.h"
 #include "Storage.h"
 
 namespace {
-
-status_t FromErrno(int error)
-{
-	switch (error) {
-		case ENOENT: return B_ENTRY_NOT_FOUND;
-		case ENOTDIR: return B_NOT_A_DIRECTORY;
-		case EACCES:
-		case EPERM: return B_PERMISSION_DENIED;
-		case EEXIST: return B_FILE_EXISTS;
-		case ENOMEM: return B_NO_MEMORY;
-		case ENOTSUP: return B_NOT_SUPPORTED;
-		case EINVAL:
-		case ENAMETOOLONG: return B_BAD_VALUE;
-		default: return B_ERROR;
-	}
-}
 
 status_t MakeDirectories(const std::string& path)
 {
@@ -40,7 +25,7 @@ status_t MakeDirectories(const std::string& path)
 			return parent;
 	}
 	if (mkdir(path.c_str(), 0755) != 0)
-		return FromErrno(errno);
+		return StatusFromErrno(errno);
 	return B_OK;
 }
 
@@ -96,7 +81,7 @@ status_t BDirectory::SetTo(const char* path)
 	std::string hostPath = Storage::HostPath(path);
 	DIR* dir = opendir(hostPath.c_str());
 	if (dir == nullptr)
-		return FromErrno(errno);
+		return StatusFromErrno(errno);
 	fDir = dir;
 	return B_OK;
 }
@@ -117,10 +102,12 @@ status_t BDirectory::CreateFile(const char* name, BFile* file, bool failIfExists
 		return B_NO_INIT;
 	if (name == nullptr || name[0] == '\0')
 		return B_BAD_VALUE;
-	int flags = O_RDWR | O_CREAT | O_CLOEXEC | (failIfExists ? O_EXCL : 0);
+	// Never through a symbolic link: the file is made in this directory or not at all,
+	// and the tag is set through this same descriptor.
+	int flags = O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (failIfExists ? O_EXCL : 0);
 	int fd = openat(dirfd(fDir), name, flags, 0644);
 	if (fd < 0)
-		return FromErrno(errno);
+		return StatusFromErrno(errno);
 	if (file != nullptr)
 		file->Adopt(fd);
 	else
@@ -140,7 +127,7 @@ status_t BDirectory::GetNextEntry(BEntry* entry, bool)
 			entry->fName = found->d_name;
 		return B_OK;
 	}
-	return errno == 0 ? B_ENTRY_NOT_FOUND : FromErrno(errno);
+	return errno == 0 ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
 }
 
 status_t BDirectory::Rewind()
@@ -168,7 +155,7 @@ status_t BNodeInfo::SetPreferredApp(const char* signature, app_verb)
 		return B_BAD_VALUE;
 	if (fsetxattr(fNode->fFd, kPreferredAppAttribute, signature,
 			std::strlen(signature), 0) != 0)
-		return FromErrno(errno);
+		return StatusFromErrno(errno);
 	return B_OK;
 }
 
@@ -180,7 +167,7 @@ status_t BNodeInfo::GetPreferredApp(char* signature, app_verb) const
 		return B_BAD_VALUE;
 	ssize_t length = fgetxattr(fNode->fFd, kPreferredAppAttribute, signature, 255);
 	if (length < 0)
-		return FromErrno(errno);
+		return StatusFromErrno(errno);
 	signature[length] = '\0';
 	return B_OK;
 }

@@ -15,6 +15,8 @@
 //   while the thread is still busy with a message it is interrupted (Interrupter): its
 //   blocking system calls fail with EINTR and an alert it shows closes as if its button
 //   were pressed, until that message is done. Quit() from another thread does the same.
+// - Messages from outside the program (IsSourceRemote) queue at most 65,536 at once per
+//   looper; a post beyond that fails with B_WOULD_BLOCK (B_QUIT_REQUESTED always gets in).
 #pragma once
 
 #include <pthread.h>
@@ -29,6 +31,8 @@
 
 #include "AppDefs.h"
 #include "Message.h"
+
+class OutsideOrigin;
 
 class BLooper {
 public:
@@ -57,8 +61,10 @@ public:
 	// quit request, so that long work can end early.
 	bool QuitRequestPending() const { return fInterrupting.load(std::memory_order_relaxed); }
 
-	// Starts the looper's thread (once).
-	virtual void Run();
+	// Starts the looper's thread (once). B_NO_MORE_THREADS when the system refuses to
+	// make it: the kit says so on standard error, the looper stays unstarted and its
+	// caller keeps it (a later Run may try again).
+	virtual status_t Run();
 
 	const char* Name() const { return fName.c_str(); }
 
@@ -105,6 +111,9 @@ private:
 	std::condition_variable fQueueChanged;
 	std::deque<std::unique_ptr<BMessage>> fQueue;
 	int fInFlight = 0;  // taken from the queue, not yet handled
+	int fOutsideQueued = 0;  // messages from outside in fQueue
+	// Started while an outside message was handled: keeps it under way while we live.
+	std::shared_ptr<const OutsideOrigin> fOpenedFrom;
 	std::atomic<bool> fQuitting{false};
 	bool fThreadStarted = false;
 	// Guarded by the queue mutex.

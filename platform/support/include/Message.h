@@ -1,11 +1,16 @@
 // BMessage: a 32-bit code with named, typed fields. Only string fields exist so far.
-// A message is plain data: copy it freely, post copies to loopers.
+// A message is plain data: copy it freely, post copies to loopers. Fields keep the order
+// in which they were first added; finding or adding one by name takes constant time.
 #pragma once
 
+#include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "SupportDefs.h"
+
+class OutsideOrigin;
 
 enum : uint32 {
 	B_STRING_TYPE = 0x43535452,  // 'CSTR'
@@ -32,7 +37,12 @@ public:
 	void PrintToStream() const;
 	std::string ToString() const;
 
+	// True for a message that came from outside the program (over the session bus).
+	bool IsSourceRemote() const { return fOrigin != nullptr; }
+
 private:
+	friend class OutsideOrigin;
+
 	struct Field {
 		std::string name;
 		uint32 type;
@@ -41,4 +51,6 @@ private:
 	const Field* FindField(const char* name) const;
 
 	std::vector<Field> fFields;
+	std::unordered_map<std::string, size_t> fFieldIndex;  // name -> position in fFields
+	std::shared_ptr<const OutsideOrigin> fOrigin;  // shared by every copy
 };

@@ -28,7 +28,21 @@ enum : status_t {
 	B_NOT_SUPPORTED,
 	B_BUSY,
 	B_IO_ERROR,
+	B_NO_MORE_THREADS,  // the system refused to make a thread
+	B_WOULD_BLOCK,      // a queue is full
+	B_NOT_ALLOWED,
+	B_READ_ONLY_DEVICE,
+	B_DEVICE_FULL,
+	B_LINK_LIMIT,       // a symbolic link where none may be followed
+	B_IS_A_DIRECTORY,
+	B_NAME_TOO_LONG,
+	B_NO_MORE_FDS,
+	// Any other reason the system gives: this base plus its error number.
+	B_SYSTEM_ERROR_BASE = -0x7ffe0000,
 };
+
+// A result in words, as the system says it ("Read-only file system"); "" for B_OK.
+const char* StatusText(status_t status);
 
 // Longest file name, its terminating NUL included.
 constexpr size_t B_FILE_NAME_LENGTH = 256;

@@ -1,6 +1,10 @@
 #include "Looper.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <functional>
+#include <system_error>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -8,6 +12,7 @@
 #include "KitTestAccess.h"
 #include "Messenger.h"
 #include "QuitProtocol.h"
+#include "OutsideOrigin.h"
 #include "ThreadReaper.h"
 
 namespace {
@@ -79,6 +84,11 @@ status_t BLooper::Enqueue(std::unique_ptr<BMessage> copy)
 	std::lock_guard<std::mutex> guard(fQueueMutex);
 	if (fQuitting)
 		return B_ERROR;
+	if (copy->IsSourceRemote()) {
+		if (fOutsideQueued >= kMostQueuedOutsideMessages && copy->what != B_QUIT_REQUESTED)
+			return B_WOULD_BLOCK;
+		fOutsideQueued++;
+	}
 	fQueue.push_back(std::move(copy));
 	// Signalled under the locks: the looper can't be destroyed while we hold them.
 	fQueueChanged.notify_one();
@@ -198,16 +208,46 @@ bool BLooper::IsLocked() const
 	return fLockOwner.load() == std::this_thread::get_id();
 }
 
-void BLooper::Run()
+namespace {
+
+std::atomic<int> gThreadStartsToRefuse{0};
+
+// The system's refusal to make a thread, or the one a test asked for.
+std::thread StartThread(std::function<void()> main)
+{
+	for (int left = gThreadStartsToRefuse; left > 0;) {
+		if (gThreadStartsToRefuse.compare_exchange_weak(left, left - 1))
+			throw std::system_error(EAGAIN, std::generic_category(), "refused for a test");
+	}
+	return std::thread(std::move(main));
+}
+
+}  // namespace
+
+void KitTestAccess::RefuseThreadStarts(int count)
+{
+	gThreadStartsToRefuse = count;
+}
+
+status_t BLooper::Run()
 {
 	if (fThreadStarted)
-		return;
+		return B_OK;
+	// Set first: once the thread runs, the looper may be gone at any moment.
 	fThreadStarted = true;
-	std::thread thread([this] {
-		ThreadMain();
-		ThreadReaper::MarkFinished();
-	});
-	ThreadReaper::Adopt(std::move(thread));
+	fOpenedFrom = OutsideOrigin::OfMessageBeingHandled();
+	try {
+		ThreadReaper::Adopt(StartThread([this] {
+			ThreadMain();
+			ThreadReaper::MarkFinished();
+		}));
+	} catch (const std::system_error& error) {
+		fThreadStarted = false;
+		fOpenedFrom.reset();
+		std::fprintf(stderr, "zembrik: no thread for \"%s\": %s\n", Name(), error.what());
+		return B_NO_MORE_THREADS;
+	}
+	return B_OK;
 }
 
 std::unique_ptr<BMessage> BLooper::NextMessage()
@@ -226,6 +266,7 @@ std::unique_ptr<BMessage> BLooper::NextMessage()
 	} else {
 		message = std::move(fQueue.front());
 		fQueue.pop_front();
+		fOutsideQueued -= message->IsSourceRemote() ? 1 : 0;
 	}
 	fInFlight++;
 	return message;
@@ -268,6 +309,7 @@ void BLooper::RunLoop()
 
 void BLooper::DispatchMessage(BMessage* message)
 {
+	OutsideOrigin::Handling handling(message);
 	if (message->what == B_QUIT_REQUESTED) {
 		if (QuitRequested())
 			Quit();

@@ -16,13 +16,11 @@ status_t BMessage::AddString(const char* name, const std::string& text)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
-	for (Field& field : fFields) {
-		if (field.name == name) {
-			field.values.push_back(text);
-			return B_OK;
-		}
-	}
-	fFields.push_back(Field{name, B_STRING_TYPE, {text}});
+	auto added = fFieldIndex.emplace(name, fFields.size());
+	if (added.second)
+		fFields.push_back(Field{name, B_STRING_TYPE, {text}});
+	else
+		fFields[added.first->second].values.push_back(text);
 	return B_OK;
 }
 
@@ -30,11 +28,8 @@ const BMessage::Field* BMessage::FindField(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
-	for (const Field& field : fFields) {
-		if (field.name == name)
-			return &field;
-	}
-	return nullptr;
+	auto found = fFieldIndex.find(name);
+	return found != fFieldIndex.end() ? &fFields[found->second] : nullptr;
 }
 
 status_t BMessage::FindString(const char* name, int32 index, const char** text) const

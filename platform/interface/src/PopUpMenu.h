@@ -1,0 +1,76 @@
+// The pop-up of a menu field: a window of the kit's own that is never taller or wider
+// than the screen and scrolls to reach every row (FLTK's own menus make one window as
+// tall as all items). Display thread only.
+//
+// While open it holds the pointer and keyboard (FLTK's grab): Up, Down, Page Up, Page
+// Down, Home and End move the choice, a letter jumps to the next row starting with it,
+// Enter or Space chooses, Escape closes; the wheel and the scroll bar scroll; a click on
+// a row chooses it, a click outside closes. A close request to any window while it is
+// open (FLTK would drop it during the grab) closes the pop-up, choosing nothing, and then
+// reaches its window.
+#pragma once
+
+#include <FL/Fl_Double_Window.H>
+
+#include <functional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "PopUpList.h"
+
+class Fl_Scrollbar;
+
+class PopUpMenu : public Fl_Double_Window {
+public:
+	// Called once when it closes: the chosen row's item, or -1 for none.
+	using Done = std::function<void(int32 item)>;
+
+	// Opens over the anchor (the field, in screen coordinates) with the marked row on
+	// it. `fromKeyboard`: the choice starts on the marked row, or the first one.
+	static PopUpMenu* Open(std::vector<PopUpList::Row> rows, bool radio, int anchorX, int anchorY,
+		int anchorWidth, int anchorHeight, bool fromKeyboard, Done done);
+	// Closes without calling back; for an owner that goes away.
+	void Abandon();
+
+	int handle(int event) override;
+	void draw() override;
+
+private:
+	friend struct KitTestAccess;
+
+	PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, int anchorY,
+		int anchorWidth, int anchorHeight);
+	void Place(int anchorY, int anchorHeight, int workY, int workHeight);
+	void Close(int row);
+	void Release();
+	static void ScrollbarMoved(Fl_Widget* scrollbar, void* data);
+	static int DispatchWhileOpen(int event, Fl_Window* window);
+
+	int Border() const;
+	int ListWidth() const;
+	int ListHeight() const;
+	int RowUnderPointer() const;
+	void Select(int row);
+	void ScrollTo(int offset);
+	bool HandleKey();
+	bool HandleMouse(int event);
+	void DrawRow(int row, int y);
+	void DrawMark(int x, int y, int height, bool marked) const;
+	const std::string& ShownLabel(int row);
+
+	PopUpList fList;
+	bool fRadio;
+	int fOffset = 0;  // pixels of the list scrolled above the view
+	int fSelected = -1;
+	Done fDone;
+	Fl_Scrollbar* fScrollbar = nullptr;
+	int fTextWidth = 0;
+	std::unordered_map<int, std::string> fShown;  // rows' labels cut to fit, as drawn
+	// The pointer: pressed inside (a row may be chosen on release), dragged since opening.
+	bool fPressedInside = false;
+	bool fPressedOnScrollbar = false;
+	bool fDragged = false;
+	int fOpenedAtX = 0, fOpenedAtY = 0;
+	bool fReleased = false;
+};

@@ -1,0 +1,38 @@
+#include "OutsideOrigin.h"
+
+#include "KitTestAccess.h"
+
+namespace {
+thread_local const BMessage* tBeingHandled = nullptr;
+}
+
+OutsideOrigin::~OutsideOrigin()
+{
+	if (fFinished)
+		fFinished();
+}
+
+void OutsideOrigin::Mark(BMessage* message, std::function<void()> finished)
+{
+	message->fOrigin = std::make_shared<const OutsideOrigin>(std::move(finished));
+}
+
+void KitTestAccess::MarkFromOutside(BMessage* message, std::function<void()> finished)
+{
+	OutsideOrigin::Mark(message, std::move(finished));
+}
+
+std::shared_ptr<const OutsideOrigin> OutsideOrigin::OfMessageBeingHandled()
+{
+	return tBeingHandled != nullptr ? tBeingHandled->fOrigin : nullptr;
+}
+
+OutsideOrigin::Handling::Handling(const BMessage* message) : fPrevious(tBeingHandled)
+{
+	tBeingHandled = message;
+}
+
+OutsideOrigin::Handling::~Handling()
+{
+	tBeingHandled = fPrevious;
+}

@@ -1,0 +1,85 @@
+// Messages from outside are bounded: a call's size, what outside posts may keep waiting
+// (alerts, add-server windows) and how many may queue at once.
+#include <gtest/gtest.h>
+
+#include "BusFixture.h"
+
+namespace {
+
+Fields ManyFields(size_t count)
+{
+	Fields fields;
+	for (size_t i = 0; i < count; i++)
+		fields.emplace_back("f" + std::to_string(i), "v");
+	return fields;
+}
+
+struct SizeCase {
+	const char* name;
+	Fields fields;
+	std::string refusal;  // "" when the call goes through
+};
+
+class CallSize : public Bus, public testing::WithParamInterface<SizeCase> {};
+
+}  // namespace
+
+TEST_P(CallSize, IsRefusedAboveTheLimitAndTheProgramGoesOn)
+{
+	auto zembrik = Start();
+	std::string answer = client.Post(kSharedName, 0, 4646, GetParam().fields);
+	if (GetParam().refusal.empty())
+		EXPECT_EQ(answer, "");
+	else
+		EXPECT_EQ(answer, "org.freedesktop.DBus.Error.InvalidArgs: " + GetParam().refusal);
+	EXPECT_EQ(client.Post(kSharedName, 0, 4747), "");
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4747)));
+	EXPECT_EQ(zembrik->Output().find("4646") != std::string::npos, GetParam().refusal.empty());
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, CallSize, testing::Values(
+	SizeCase{"FieldsAtTheLimit", ManyFields(4096), ""},
+	SizeCase{"OneFieldTooMany", ManyFields(4097), "more than 4096 fields"},
+	SizeCase{"DataAtTheLimit", {{"k", std::string((1 << 20) - 1, 'd')}}, ""},
+	SizeCase{"OneByteTooMany", {{"k", std::string(1 << 20, 'd')}},
+		"more than 1048576 bytes of field names and values"},
+	SizeCase{"DataSpreadOverFields", {{"a", std::string(1 << 19, 'd')}, {"b", std::string(1 << 19, 'd')}},
+		"more than 1048576 bytes of field names and values"}),
+	[](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
+
+TEST_F(Bus, AtMost32AddServerWindowsOpenFromOutside)
+{
+	auto zembrik = Start();
+	constexpr uint32_t kAddNewServer = 16003;
+	EXPECT_EQ(client.PostBurst(kSharedName, 0, kAddNewServer, 40), 8);
+	ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("Add Server").size() == 32; }, 20000));
+	EXPECT_EQ(client.Post(kSharedName, 0, kAddNewServer),
+		"kit.Error.LimitReached: at most 32 add-server windows opened from outside are open at once");
+
+	// One closes: there is room for one more.
+	x.RequestClose(x.FindWindow("Add Server"));
+	ASSERT_TRUE(WaitUntil([&] { return client.Post(kSharedName, 0, kAddNewServer).empty(); }));
+	EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("Add Server").size() == 32; }));
+	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik->Wait(10000), 0);
+}
+
+TEST_F(Bus, AtMost64AlertsFromOutsideWait)
+{
+	auto zembrik = Start();
+	EXPECT_EQ(client.PostBurst(kSharedName, -1, kConnectFailed, 70), 6);
+	EXPECT_EQ(client.Post(kSharedName, -1, kConnectFailed),
+		"kit.Error.LimitReached: at most 64 alerts from outside wait at once");
+	// Dismissing one (the next shows at once) makes room for one more.
+	unsigned long alert = x.WaitForWindow("Zembrik Error");
+	ASSERT_NE(alert, 0u);
+	x.Focus(alert);
+	x.Key("Return");
+	EXPECT_TRUE(WaitUntil([&] { return client.Post(kSharedName, -1, kConnectFailed).empty(); }));
+	EXPECT_NE(client.Post(kSharedName, -1, kConnectFailed), "");
+	// Other messages still reach the application and its windows.
+	EXPECT_EQ(client.Post(kSharedName, 0, 4848), "");
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4848)));
+}
