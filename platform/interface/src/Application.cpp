@@ -47,6 +47,7 @@ BApplication::~BApplication()
 	ThreadReaper::JoinAll();
 	QuitSignals::Stop();
 	DisplayLoop::Stop();
+	QuitSignals::Restore();
 	if (be_app == this)
 		be_app = nullptr;
 }
