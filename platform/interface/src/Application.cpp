@@ -29,8 +29,10 @@ BApplication::BApplication(const char* signature)
 	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	be_app = this;
 	DisplayLoop::Start();
-	DisplayLoop::Call([] { WindowKeys::Install(); });
-	QuitSignals::Listen(this);
+	DisplayLoop::Post([this] {
+		WindowKeys::Install();
+		QuitSignals::Listen(this);
+	});
 	BusTargets targets;
 	targets.postToApplication = [this](const BMessage& message) { return PostMessage(&message); };
 	targets.postToWindow = [this](int32 index, const BMessage& message) {

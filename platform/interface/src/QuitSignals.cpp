@@ -11,8 +11,8 @@
 
 namespace {
 
-// Written by the application's constructor and destructor; between Listen and Stop
-// only the display thread uses them.
+// Written by the application's constructor and destructor, and by Listen on the
+// display thread; between Listen and Stop only the display thread uses them.
 int sSignals = -1;
 BMessenger sApplication;
 sigset_t sPreviousMask;
@@ -59,7 +59,7 @@ void QuitSignals::Listen(BLooper* application)
 	if (sSignals < 0)
 		return;
 	sApplication = BMessenger(application);
-	DisplayLoop::Call([] { Fl::add_fd(sSignals, FL_READ, SignalsArrived); });
+	Fl::add_fd(sSignals, FL_READ, SignalsArrived);
 }
 
 void QuitSignals::Stop()

@@ -12,7 +12,7 @@ class BLooper;
 namespace QuitSignals {
 
 void Block();
-// The display thread runs; `application` gets B_QUIT_REQUESTED for each signal.
+// On the display thread: `application` gets B_QUIT_REQUESTED for each signal.
 void Listen(BLooper* application);
 // Before the display thread ends.
 void Stop();
