@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <thread>
 
 #include "KitTestSupport.h"
@@ -92,4 +93,21 @@ TEST(Application, MessagesPostedBeforeRunAreHandledInOrder)
 	app->Run();
 	EXPECT_EQ(app->codes, (std::vector<uint32>{1, 2}));
 	delete app;
+}
+
+// Programs started later (children inherit the mask) must get SIGTERM as usual.
+TEST(Application, DestroyingItLeavesTheQuitSignalsUnblockedAsBefore)
+{
+	auto blocked = [] {
+		sigset_t mask;
+		pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+		return sigismember(&mask, SIGTERM) == 1 || sigismember(&mask, SIGINT) == 1
+			|| sigismember(&mask, SIGHUP) == 1;
+	};
+	ASSERT_FALSE(blocked());
+	{
+		RunningApp running(new BApplication(kSignature));
+		EXPECT_TRUE(blocked()) << "the kit's threads would get the quit signals";
+	}
+	EXPECT_FALSE(blocked());
 }

@@ -30,8 +30,10 @@ BApplication::BApplication(const char* signature)
 	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	be_app = this;
 	DisplayLoop::Start(fSignature);
-	DisplayLoop::Call([] { WindowKeys::Install(); });
-	QuitSignals::Listen(this);
+	DisplayLoop::Post([this] {
+		WindowKeys::Install();
+		QuitSignals::Listen(this);
+	});
 	Accessibility::Start(fSignature.c_str());
 	BusTargets targets;
 	targets.postToApplication = [this](const BMessage& message) { return PostMessage(&message); };
@@ -50,6 +52,7 @@ BApplication::~BApplication()
 	ThreadReaper::JoinAll();
 	QuitSignals::Stop();
 	DisplayLoop::Stop();
+	QuitSignals::Restore();
 	if (be_app == this)
 		be_app = nullptr;
 }

@@ -1,5 +1,6 @@
 #include "QuitSignals.h"
 
+#include <pthread.h>
 #include <signal.h>
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -10,9 +11,12 @@
 
 namespace {
 
-// Display thread only.
+// Written by the application's constructor and destructor, and by Listen on the
+// display thread; between Listen and Stop only the display thread uses them.
 int sSignals = -1;
 BMessenger sApplication;
+sigset_t sPreviousMask;
+pthread_t sBlockingThread;
 
 sigset_t QuitSet()
 {
@@ -24,13 +28,19 @@ sigset_t QuitSet()
 	return set;
 }
 
-void SignalsArrived(int fd, void*)
+// True when at least one signal was read.
+bool ReadSignals(int fd)
 {
 	signalfd_siginfo info;
 	bool any = false;
 	while (read(fd, &info, sizeof info) == ssize_t(sizeof info))
 		any = true;
-	if (any)
+	return any;
+}
+
+void SignalsArrived(int fd, void*)
+{
+	if (ReadSignals(fd))
 		sApplication.SendMessage(B_QUIT_REQUESTED);
 }
 
@@ -39,30 +49,33 @@ void SignalsArrived(int fd, void*)
 void QuitSignals::Block()
 {
 	sigset_t set = QuitSet();
-	pthread_sigmask(SIG_BLOCK, &set, nullptr);
+	pthread_sigmask(SIG_BLOCK, &set, &sPreviousMask);
+	sBlockingThread = pthread_self();
+	sSignals = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
 }
 
 void QuitSignals::Listen(BLooper* application)
 {
-	sigset_t set = QuitSet();
-	int fd = signalfd(-1, &set, SFD_NONBLOCK | SFD_CLOEXEC);
-	if (fd < 0)
+	if (sSignals < 0)
 		return;
-	DisplayLoop::Call([&] {
-		sSignals = fd;
-		sApplication = BMessenger(application);
-		Fl::add_fd(fd, FL_READ, SignalsArrived);
-	});
+	sApplication = BMessenger(application);
+	Fl::add_fd(sSignals, FL_READ, SignalsArrived);
 }
 
 void QuitSignals::Stop()
 {
-	DisplayLoop::Call([] {
-		if (sSignals < 0)
-			return;
-		Fl::remove_fd(sSignals);
+	if (sSignals >= 0)
+		DisplayLoop::Call([] { Fl::remove_fd(sSignals); });
+}
+
+void QuitSignals::Restore()
+{
+	if (sSignals >= 0) {
+		ReadSignals(sSignals);
 		close(sSignals);
 		sSignals = -1;
-		sApplication = BMessenger();
-	});
+	}
+	sApplication = BMessenger();
+	if (pthread_equal(sBlockingThread, pthread_self()))
+		pthread_sigmask(SIG_SETMASK, &sPreviousMask, nullptr);
 }

@@ -95,7 +95,7 @@ private:
 	status_t Enqueue(std::unique_ptr<BMessage> copy);
 	status_t QueueQuitRequest(uint32 what);
 	bool IsLooperThread();
-	// Queue mutex held.
+	// Queue mutex held: interrupt the thread while it is busy with a message, or stop.
 	void InterruptIfBusy();
 	void StopInterrupting();
 	void MessageDone();

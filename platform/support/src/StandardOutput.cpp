@@ -16,6 +16,7 @@
 #include <string>
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "Interrupter.h"
 #include "KitTestAccess.h"
@@ -36,15 +37,79 @@ __attribute__((constructor(101))) void OpenClosedStandardDescriptors()
 
 constexpr auto kGatherTime = std::chrono::milliseconds(5);
 constexpr auto kPatience = std::chrono::milliseconds(500);
-constexpr size_t kLargestWrite = 64 * 1024;
-constexpr size_t kKeptCapacity = 1024 * 1024;
+constexpr size_t kBlockSize = 64 * 1024;  // and the most one write call takes
+constexpr size_t kSpareBlocks = 8;
+
+// Bytes waiting to be written, in blocks filled in turn, so that appending never moves
+// what is there. Written blocks come back for reuse while the writer is busy.
+class PendingBytes {
+public:
+	void Append(const char* bytes, size_t length)
+	{
+		while (length > 0) {
+			if (fBlocks.empty() || fBlocks.back().size() == kBlockSize)
+				fBlocks.push_back(NewBlock());
+			std::string& block = fBlocks.back();
+			size_t taken = std::min(length, kBlockSize - block.size());
+			block.append(bytes, taken);
+			bytes += taken;
+			length -= taken;
+		}
+	}
+
+	bool Empty() const { return fBlocks.empty(); }
+
+	std::vector<std::string> Take()
+	{
+		std::vector<std::string> taken;
+		taken.swap(fBlocks);
+		return taken;
+	}
+
+	void GiveBack(std::vector<std::string>& blocks)
+	{
+		for (std::string& block : blocks) {
+			block.clear();
+			if (fSpares.size() < kSpareBlocks)
+				fSpares.push_back(std::move(block));
+		}
+		blocks.clear();
+	}
+
+	// Returns how many bytes were dropped.
+	size_t Drop()
+	{
+		size_t size = 0;
+		for (const std::string& block : fBlocks)
+			size += block.size();
+		GiveBack(fBlocks);
+		return size;
+	}
+
+	void ReleaseSpares() { std::vector<std::string>().swap(fSpares); }
+
+private:
+	std::string NewBlock()
+	{
+		std::string block;
+		if (!fSpares.empty()) {
+			block = std::move(fSpares.back());
+			fSpares.pop_back();
+		} else {
+			block.reserve(kBlockSize);
+		}
+		return block;
+	}
+
+	std::vector<std::string> fBlocks;
+	std::vector<std::string> fSpares;
+};
 
 struct Writer {
 	std::mutex mutex;
 	std::condition_variable wake;      // the writer thread waits here
 	std::condition_variable progress;  // Finish waits here
-	std::string pending;
-	uint64_t appended = 0;
+	PendingBytes pending;
 	bool awake = false;  // writing or gathering: appending need not wake it
 	bool stopping = false;
 	bool ended = false;       // the writer thread has left its loop
@@ -72,7 +137,7 @@ bool WriteAll(Writer& w, const std::string& bytes)
 {
 	size_t at = 0;
 	while (at < bytes.size() && !w.giveUp) {
-		ssize_t n = write(STDOUT_FILENO, bytes.data() + at, std::min(bytes.size() - at, kLargestWrite));
+		ssize_t n = write(STDOUT_FILENO, bytes.data() + at, bytes.size() - at);
 		if (n > 0) {
 			at += size_t(n);
 			w.done += uint64_t(n);
@@ -86,33 +151,42 @@ bool WriteAll(Writer& w, const std::string& bytes)
 	return at == bytes.size();
 }
 
+// False when the reader has gone (EPIPE) or the writer gives up.
+bool WriteBlocks(Writer& w, const std::vector<std::string>& blocks)
+{
+	bool going = true;
+	for (const std::string& block : blocks) {
+		if (!going) {
+			w.done += block.size();
+		} else if (!WriteAll(w, block)) {
+			going = errno != EPIPE && !w.giveUp;
+		}
+	}
+	return going;
+}
+
 void WriterThread()
 {
 	Writer& w = TheWriter();
-	std::string batch;
 	std::unique_lock<std::mutex> guard(w.mutex);
 	for (;;) {
-		if (w.pending.empty()) {
+		if (w.pending.Empty()) {
 			w.awake = false;
+			w.pending.ReleaseSpares();
 			if (w.stopping)
 				break;
 			w.wake.wait(guard, [&] { return w.awake || w.stopping; });
 			continue;
 		}
-		batch.swap(w.pending);
+		std::vector<std::string> batch = w.pending.Take();
 		guard.unlock();
-		bool whole = WriteAll(w, batch);
-		bool broken = !whole && errno == EPIPE;
-		batch.clear();
-		if (batch.capacity() > kKeptCapacity)
-			std::string().swap(batch);
+		bool going = WriteBlocks(w, batch);
 		guard.lock();
-		if (broken)
+		w.pending.GiveBack(batch);
+		if (!going && !w.giveUp)
 			w.readerGone = true;
-		if (w.giveUp || w.readerGone) {
-			w.done += w.pending.size();
-			w.pending.clear();
-		}
+		if (w.giveUp || w.readerGone)
+			w.done += w.pending.Drop();
 		w.progress.notify_all();
 		// Appends gather for a moment, so that a burst of small ones costs few writes.
 		w.wake.wait_for(guard, kGatherTime, [&] { return w.stopping; });
@@ -171,14 +245,12 @@ void StandardOutput::Write(const char* bytes, size_t length)
 	std::unique_lock<std::mutex> guard(w.mutex);
 	if (w.readerGone)
 		return;
-	w.pending.append(bytes, length);
-	w.appended += length;
+	w.pending.Append(bytes, length);
 	if (!w.thread.joinable() && !StartWriter(w)) {
 		// No thread to be had: write here.
-		std::string batch;
-		batch.swap(w.pending);
+		std::vector<std::string> batch = w.pending.Take();
 		guard.unlock();
-		WriteAll(w, batch);
+		WriteBlocks(w, batch);
 		return;
 	}
 	bool wake = !w.awake;
