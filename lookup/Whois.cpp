@@ -99,8 +99,9 @@ ReplyEnd ReceiveReply(int socket, char* buffer, BTextView* response, const BLoop
 		if (received <= 0)
 			return EndOfReply(received, errno, anyReceived);
 		buffer[received] = '\0';
-		StandardOutput::Write(buffer, std::strlen(buffer));
-		response->Insert(buffer);
+		// The chunk goes on by its length, not as a text: a NUL in it hides nothing.
+		StandardOutput::Write(buffer, size_t(received));
+		response->Insert(buffer, int32(received));
 		if (window.QuitRequestPending())
 			return ReplyEnd::Ended;
 	}

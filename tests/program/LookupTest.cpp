@@ -75,7 +75,7 @@ TEST_P(Replies, AreShownAndEchoedExactly)
 {
 	server->Play(GetParam().script);
 	std::string echoed = LookupEcho("example.com");
-	EXPECT_EQ(std::string(response->Text()), GetParam().shown);
+	EXPECT_EQ(std::string(response->Text(), size_t(response->TextLength())), GetParam().shown);
 	EXPECT_EQ(echoed, GetParam().shown);
 	EXPECT_EQ(statusTexts.Last(), GetParam().status);
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
@@ -107,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, Replies, testing::Values(
 	ReplyCase{"PercentSigns", ReplyScript::Whole("% 100%s %n %d %%\n"), "% 100%s %n %d %%\n"},
 	ReplyCase{"Utf8SplitAcrossChunks", Pieces({"Bor\xC3", "\xA5s \xE7", "\x99\xBB\n"}),
 		"Bor\xC3\xA5s \xE7\x99\xBB\n"},
-	ReplyCase{"NulEndsItsChunksText", Pieces({std::string("abc\0hidden", 10), "def\n"}), "abcdef\n"},
+	ReplyCase{"NulBytesAreKeptAndEchoed", Pieces({std::string("abc\0hidden", 10), "def\n"}),
+		std::string("abc\0hiddendef\n", 14)},
 	ReplyCase{"CloseAtOnce", ReplyScript::CloseAtOnce(), ""},
 	// A cut-off reply must not look complete.
 	ReplyCase{"ResetMidReply", Pieces({"partial reply\n"}, ReplyScript::Ending::Reset),

@@ -134,7 +134,8 @@ TEST_F(Quitting, WhileStandardOutputIsNeverRead)
 TEST_F(Quitting, WithAlertsFromOutsideQueuedAndOneShowing)
 {
 	Start();
-	EXPECT_EQ(client.PostBurst(name, -1, kConnectFailed, 1000), 0);
+	// As many as may wait at once from outside: one shows, the rest queue behind it.
+	EXPECT_EQ(client.PostBurst(name, -1, kConnectFailed, 64), 0);
 	ASSERT_NE(x.WaitForWindow("Zembrik Error"), 0u);
 	x.RequestClose(main);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
