@@ -55,7 +55,7 @@ protected:
 		field = new BMenuField(BRect(10, 30, 280, 20), "ctlServer", "Server:", menu, B_FOLLOW_TOP,
 			B_WILL_DRAW);
 		field->SetDivider(50);
-		window = new RecordingWindow("Pop-up test", kWindowFrame);
+		window = new RecordingWindow("Pop-up test", kWindowFrame, &windowGone);
 		window->AddChild(new BTextControl(BRect(10, 5, 200, 15), "ctlWhois", "Whois:", "", nullptr));
 		window->AddChild(field);
 		window->Show();
@@ -119,6 +119,7 @@ protected:
 	BMenu* menu = nullptr;
 	BMenuField* field = nullptr;
 	RecordingWindow* window = nullptr;
+	std::atomic<bool> windowGone{false};
 };
 
 // Heights of the runs of pixel rows that hold dark (text) pixels.
@@ -263,7 +264,8 @@ TEST_F(PopUp, ACloseRequestWhileItIsOpenClosesItAndReachesTheWindow)
 	OpenByClick();
 	x.RequestClose(id);
 	EXPECT_TRUE(WaitForClosed());
-	EXPECT_TRUE(WaitUntil([&] { return window->quitRequests == 1; })) << "the close request was lost";
+	// The window agrees to close, so it is gone once the request reached it.
+	EXPECT_TRUE(WaitUntil([&] { return windowGone.load(); })) << "the close request was lost";
 	EXPECT_TRUE(x.WaitForWindowGone("Pop-up test"));
 }
 
