@@ -33,12 +33,11 @@ public:
 		fCodes.push_back(message->what);
 	}
 
+	// Signalled under the lock: once released, the looper may quit and go at once.
 	void Release()
 	{
-		{
-			std::lock_guard<std::mutex> guard(fMutex);
-			fRelease = true;
-		}
+		std::lock_guard<std::mutex> guard(fMutex);
+		fRelease = true;
 		fReleased.notify_all();
 	}
 

@@ -11,6 +11,8 @@
 
 #include <cstdio>
 
+#include <thread>
+
 #include "KitTestSupport.h"
 #include "XDriver.h"
 
@@ -45,6 +47,8 @@ std::string RunCommand(const std::string& command)
 
 TEST(ThreadStart, ARefusedLooperSaysSoAndCanStartLater)
 {
+	std::thread([] {}).join();  // a sanitizer's own helper thread starts with the first thread
+	int threadsBefore = CountThreads();
 	auto* looper = new CountingLooper;
 	{
 		RefusedThreads refused(1);
@@ -57,6 +61,7 @@ TEST(ThreadStart, ARefusedLooperSaysSoAndCanStartLater)
 	ASSERT_EQ(looper->Run(), B_OK);
 	EXPECT_TRUE(WaitUntil([&] { return looper->handled == 1; }));
 	looper->PostMessage(B_QUIT_REQUESTED);
+	EXPECT_TRUE(WaitUntil([&] { return CountThreads() <= threadsBefore; }));
 }
 
 TEST(ThreadStart, AWindowWithoutItsThreadIsNotShownAndGoes)

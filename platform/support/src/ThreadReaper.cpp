@@ -47,11 +47,28 @@ void JoinFinished()
 		thread.join();
 }
 
+// At exit: the finished threads are joined, the others let go, so that none outlives
+// the process unjoined and exit never waits for one still at work.
+void ReapAtExit()
+{
+	Reaper& reaper = TheReaper();
+	std::vector<std::thread> done;
+	{
+		std::lock_guard<std::mutex> guard(reaper.mutex);
+		done = TakeFinished(reaper);
+		for (std::thread& thread : reaper.threads)
+			thread.detach();
+		reaper.threads.clear();
+	}
+	for (std::thread& thread : done)
+		thread.join();
+}
+
 }  // namespace
 
 void ThreadReaper::Adopt(std::thread thread)
 {
-	static bool atExit = (std::atexit(JoinFinished), true);
+	static bool atExit = (std::atexit(ReapAtExit), true);
 	(void)atExit;
 	JoinFinished();
 	Reaper& reaper = TheReaper();
