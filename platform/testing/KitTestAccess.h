@@ -3,6 +3,7 @@
 // beside the state they read.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@ struct KitTestAccess {
 	static bool IsIdle(BLooper* looper);
 	// What the display holds now.
 	static std::string ShownText(const BTextView* view);
+	// How many of the view's bytes the display has taken in; copies nothing.
+	static size_t ShownBytes(const BTextView* view);
 	// Called with the whole text after every change, on the changing thread.
 	static void SetTextObserver(BTextView* view, std::function<void(const char* text)> observer);
 	// The label the field shows now.

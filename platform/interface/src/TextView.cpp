@@ -309,6 +309,12 @@ std::string KitTestAccess::ShownText(const BTextView* view)
 	return view->ShownText();
 }
 
+size_t KitTestAccess::ShownBytes(const BTextView* view)
+{
+	DisplayLock lock;
+	return view->fShownStableBytes;
+}
+
 void KitTestAccess::SetTextObserver(BTextView* view,
 	std::function<void(const char* text)> observer)
 {
