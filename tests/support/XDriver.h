@@ -38,7 +38,7 @@ public:
 	// A key by its X name ("Return", "Tab", "a"), optionally with "ctrl+".
 	void Key(const std::string& key);
 	void Type(const std::string& text);
-	void Click(int rootX, int rootY);
+	void Click(int rootX, int rootY, int button = 1);
 	// The WM_DELETE_WINDOW request that a window manager's close button sends.
 	void RequestClose(unsigned long window);
 	std::string Clipboard(int timeoutMs = 3000);
