@@ -119,12 +119,26 @@ TEST_F(TextDrawingFixture, TheContextMenuSelectsAllAndCopies)
 	int clickX = int(kWindowFrame.left) + grid.x + 30, clickY = int(kWindowFrame.top) + grid.y + 5;
 	x.Focus(id);
 	int shown = x.CountMappedTopLevels();
+	ScreenImage unselected = Rows(2, [](const ScreenImage&) { return true; });
 	for (const char* item : {"Select All", "Copy"}) {
-		x.Click(clickX, clickY, 3);
-		ASSERT_TRUE(x.WaitForMappedTopLevels(shown + 1)) << "no context menu for " << item;
+		// Copy needs the selection: the first pick has drawn it.
+		if (std::string(item) == "Copy") {
+			ASSERT_TRUE(WaitUntil([&] {
+				return Rows(2, [](const ScreenImage&) { return true; }).pixels != unselected.pixels;
+			})) << "Select All selected nothing";
+		}
+		// A click while the last menu is still closing may go to it: click again.
+		bool opened = false;
+		for (int attempt = 0; attempt < 3 && !opened; attempt++) {
+			x.Click(clickX, clickY, 3);
+			opened = x.WaitForMappedTopLevels(shown + 1, 1000);
+		}
+		ASSERT_TRUE(opened) << "no context menu for " << item;
 		x.Key("Down");  // the first item that can be chosen: Copy needs a selection
 		x.Key("Return");
 		ASSERT_TRUE(WaitUntil([&] { return x.CountMappedTopLevels() == shown; }));
 	}
-	EXPECT_EQ(x.Clipboard(), Present(text.data(), text.size()));
+	std::string copied;
+	EXPECT_TRUE(WaitUntil([&] { return (copied = x.Clipboard()) == Present(text.data(), text.size()); }))
+		<< "the clipboard holds: " << copied;
 }

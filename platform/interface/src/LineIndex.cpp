@@ -46,6 +46,26 @@ private:
 	bool fFinal;
 };
 
+// The common characters past ASCII without decoding them in full: two-byte UTF-8
+// below the combining marks, and bytes that start no sequence here, which are
+// Latin-1. Adds their cells to `column`; 0 for any other unit.
+size_t QuickCharacter(const unsigned char* p, size_t available, size_t* column)
+{
+	unsigned char c = p[0];
+	if (c < 0x80 || available < 2)
+		return 0;
+	bool continued = (p[1] & 0xC0) == 0x80;
+	if (c >= 0xC2 && c <= 0xCB && continued) {  // up to U+02FF
+		*column += 1;
+		return 2;
+	}
+	if (c < 0xC2 || !continued) {  // can start no sequence, or starts none here
+		*column += 1;
+		return 1;
+	}
+	return 0;
+}
+
 }  // namespace
 
 void LineIndex::Reset()
@@ -69,6 +89,10 @@ void LineIndex::Extend(const unsigned char* text, size_t end)
 		fColumn += at - from;
 		if (at == stop)
 			continue;
+		if (size_t bytes = QuickCharacter(text + at, end - at, &fColumn)) {
+			at += bytes;
+			continue;
+		}
 		TextUnit unit = DecodeUnit(text + at, end - at, false);
 		if (unit.bytes == 0)
 			break;

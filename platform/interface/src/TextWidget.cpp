@@ -15,7 +15,7 @@
 namespace {
 
 constexpr int kLeftMargin = 3;
-constexpr int kTopMargin = 1;
+constexpr int kTopMargin = 0;
 // Taking in stops after this long, so that the display answers input meanwhile.
 constexpr auto kTakeInBudget = std::chrono::milliseconds(6);
 constexpr size_t kTakeInSlice = 256 * 1024;
@@ -84,6 +84,13 @@ int TextWidget::TextWidth() const
 int TextWidget::TextHeight() const
 {
 	return std::max(0, h() - Fl::box_dh(box()) - kTopMargin - fBarWidth);
+}
+
+// A pixel above the font's own, so that a one-line view as tall as the text control
+// font (the status line) keeps its descenders: the font's ascent has room to spare.
+int TextWidget::Baseline(int rowTop) const
+{
+	return rowTop + fLineHeight - fDescent - 1;
 }
 
 size_t TextWidget::ShownRows() const
@@ -306,7 +313,7 @@ void TextWidget::DrawRows()
 	for (size_t r = 0; r < rows.size(); r++) {
 		const RowLayout& row = rows[r];
 		int top = TextY() + int(r) * fLineHeight;
-		int baseline = top + fLineHeight - fDescent;
+		int baseline = Baseline(top);
 		auto cellX = [&](size_t cell) { return x0 + int((long long)cell - row.leftCell) * fCellWidth; };
 		fl_color(selectionColour);
 		for (const auto& shade : row.shades)
@@ -335,7 +342,7 @@ void TextWidget::DrawNotice(int top)
 		return;
 	fl_font(TextFonts::Fixed(), Look::kFontSize);
 	fl_color(kMarkColour);
-	fl_draw(fNotice.c_str(), TextX(), top + fLineHeight - fDescent);
+	fl_draw(fNotice.c_str(), TextX(), Baseline(top));
 }
 
 void TextWidget::DrawCaret(const LineIndex::Position& at)

@@ -64,6 +64,7 @@ private:
 
 	int TextWidth() const;
 	int TextHeight() const;
+	int Baseline(int rowTop) const;
 	size_t ShownRows() const;
 	size_t ShownColumns() const;
 	size_t RowCount() const;
