@@ -139,7 +139,9 @@ public:
 		view->SetText(text.data(), int32(text.size()));
 		WaitShown(text.size());
 		double displayStart = CpuMilliseconds(displayClock);
+		Clock::time_point cleared = Clock::now();
 		view->SetText("");
+		setTextMs = MillisecondsSince(cleared);
 		double worstWait = 0;
 		Clock::time_point start = Clock::now();
 		while (MillisecondsSince(start) < 100) {
@@ -153,6 +155,7 @@ public:
 		return {worstWait, CpuMilliseconds(displayClock) - displayStart - 0};
 	}
 
+	double setTextMs = 0;  // the last SetText("") of Clearing, on its caller
 	std::unique_ptr<RunningApp> app;
 	RecordingWindow* window = nullptr;
 	BTextView* view = nullptr;
@@ -213,8 +216,8 @@ int main(int argc, char** argv)
 		if (!Wanted(argc, argv, "clearing"))
 			break;
 		auto [wait, cpu] = harness.Clearing(mib << 20);
-		std::printf("clearing %zu MiB: display CPU %.1f ms, worst display-lock wait %.2f ms\n", mib,
-			cpu, wait);
+		std::printf("clearing %zu MiB: SetText(\"\") %.2f ms on its caller, display CPU %.1f ms, "
+			"worst display-lock wait %.2f ms\n", mib, harness.setTextMs, cpu, wait);
 	}
 	if (!Wanted(argc, argv, "memory"))
 		return 0;

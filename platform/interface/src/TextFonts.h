@@ -1,7 +1,7 @@
 // The fonts of text views: the desktop's fixed-pitch font and, for each character it
 // lacks, a font of the machine that has it, both found through fontconfig. FLTK 1.3
 // draws every string with one Xft font and has no fallback of its own, so the view
-// draws the characters of fallback fonts one by one. Display thread only.
+// draws the characters of fallback fonts one by one. With the display lock held.
 #pragma once
 
 #include <FL/Enumerations.H>

@@ -114,6 +114,15 @@ size_t TextWidget::RowCount() const
 	return fLines + (fTruncated && fCaughtUp && !fLastLineEmpty ? 1 : 0);
 }
 
+// Cells of the widest row, the notice's included, and one for a caret behind it.
+size_t TextWidget::WidestRow() const
+{
+	size_t widest = fIndex.WidestLine();
+	if (fTruncated && fCaughtUp)
+		widest = std::max(widest, fNotice.size());
+	return widest + 1;
+}
+
 void TextWidget::resize(int x, int y, int w, int h)
 {
 	Fl_Widget::resize(x, y, w, h);
@@ -203,7 +212,7 @@ void TextWidget::ScrollTo(size_t top, size_t left)
 {
 	size_t rows = RowCount(), page = PageLines();
 	top = std::min(top, rows > page ? rows - page : 0);
-	size_t widest = fIndex.WidestLine() + 1, columns = size_t(std::max(1, TextWidth() / fCellWidth));
+	size_t widest = WidestRow(), columns = size_t(std::max(1, TextWidth() / fCellWidth));
 	left = std::min(left, widest > columns ? widest - columns : 0);
 	if (top == fTop && left == fLeft)
 		return;
@@ -221,7 +230,7 @@ void TextWidget::UpdateScrollBars()
 	fVertical->value(int(fTop), page, 0, std::max(int(RowCount()), page));
 	fVertical->linesize(1);
 	int columns = std::max(1, TextWidth() / fCellWidth);
-	fHorizontal->value(int(fLeft), columns, 0, std::max(int(fIndex.WidestLine() + 1), columns));
+	fHorizontal->value(int(fLeft), columns, 0, std::max(int(WidestRow()), columns));
 	fHorizontal->linesize(4);
 }
 

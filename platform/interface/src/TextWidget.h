@@ -68,6 +68,7 @@ private:
 	size_t ShownRows() const;
 	size_t ShownColumns() const;
 	size_t RowCount() const;
+	size_t WidestRow() const;
 	Selection Selected() const;
 
 	void DrawRows();
