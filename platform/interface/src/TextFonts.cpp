@@ -56,14 +56,13 @@ public:
 	{
 		FcPattern* monospace = MatchAsFltkOpens("monospace");
 		std::string family = monospace != nullptr ? FamilyOf(monospace) : std::string();
-		if (!family.empty() && IsFixedPitch(monospace)) {
-			fFixed = Open(family);
-			FcPatternDestroy(monospace);
-		} else {
-			fFixed = {FL_COURIER, nullptr, monospace};
-			if (monospace != nullptr)
-				FcPatternGetCharSet(monospace, FC_CHARSET, 0, &fFixed.characters);
-		}
+		Fl_Font index = FL_COURIER;
+		if (!family.empty() && IsFixedPitch(monospace))
+			index = Name(family);
+		// The family's match is the font FLTK opens for its name.
+		fFixed = {index, nullptr, monospace};
+		if (monospace != nullptr)
+			FcPatternGetCharSet(monospace, FC_CHARSET, 0, &fFixed.characters);
 	}
 
 	Fl_Font Fixed() const { return fFixed.index; }
@@ -114,14 +113,20 @@ private:
 		return fFixed.index;
 	}
 
-	// A new FLTK font for the family, with the characters of the font FLTK will open.
-	OpenFont Open(const std::string& family)
+	// A new FLTK font for the family.
+	Fl_Font Name(const std::string& family)
 	{
 		// FLTK keeps the name's pointer; the leading space asks for the plain style.
 		fNames.push_back(" " + family);
 		Fl_Font index = Fl_Font(FL_FREE_FONT + int(fNames.size()) - 1);
 		Fl::set_font(index, fNames.back().c_str());
-		OpenFont font = {index, nullptr, MatchAsFltkOpens(family.c_str())};
+		return index;
+	}
+
+	// The family's FLTK font, with the characters of the font FLTK will open.
+	OpenFont Open(const std::string& family)
+	{
+		OpenFont font = {Name(family), nullptr, MatchAsFltkOpens(family.c_str())};
 		if (font.pattern != nullptr)
 			FcPatternGetCharSet(font.pattern, FC_CHARSET, 0, &font.characters);
 		return font;
