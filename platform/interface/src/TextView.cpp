@@ -8,9 +8,7 @@
 
 #include "Display.h"
 #include "KitTestAccess.h"
-#include "Look.h"
 #include "ReplySaver.h"
-#include "TextPresentation.h"
 #include "TextStore.h"
 #include "TextWidget.h"
 

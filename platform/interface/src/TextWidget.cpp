@@ -39,6 +39,7 @@ TextWidget::TextWidget(int x, int y, int w, int h, std::shared_ptr<TextStore> st
 	end();
 	box(FL_FLAT_BOX);
 	color(FL_WHITE);
+	selection_color(FL_SELECTION_COLOR);
 	fl_font(TextFonts::Fixed(), Look::kFontSize);
 	fCellWidth = std::max(1, int(fl_width("0") + 0.5));
 	fLineHeight = fl_height();
@@ -250,7 +251,9 @@ void TextWidget::ShowOffset(size_t offset)
 	{
 		auto reading = fStore->LockForReading();
 		TextStore::Snapshot text = fStore->Read();
-		at = fIndex.Locate(text.bytes, std::min(fTakenIn, text.size), true, offset);
+		if (text.generation != fGeneration)
+			return;
+		at = fIndex.Locate(text.bytes, fTakenIn, true, offset);
 	}
 	size_t page = PageLines(), columns = size_t(std::max(1, TextWidth() / fCellWidth));
 	size_t top = std::min(fTop, at.line), left = std::min(fLeft, at.column);
