@@ -1,12 +1,12 @@
 #include "InProcessZembrik.h"
 
-#include <FL/Fl_Text_Display.H>
 #include <KitTestAccess.h>
 #include <TextView.h>
 #include <pthread.h>
 
 #include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "Clock.h"
 #include "app/ZembrikApp.h"
@@ -24,58 +24,28 @@ InProcessZembrik::InProcessZembrik()
 	pthread_t display;
 	DisplayLoop::Call([&] { display = pthread_self(); });
 	pthread_getcpuclockid(display, &fDisplayClock);
-	DisplayLock lock;
-	auto* view = dynamic_cast<Fl_Text_Display*>(KitTestAccess::DisplayWidget(fResponse));
-	if (view == nullptr)
-		throw std::runtime_error("the response view is not an FLTK text display");
-	fShown = view->buffer();
-	fShown->add_modify_callback(ShownTextChanged, this);
 }
 
-InProcessZembrik::~InProcessZembrik()
-{
-	DisplayLock lock;
-	fShown->remove_modify_callback(ShownTextChanged, this);
-}
-
-// On the display thread, under the display lock: it only compares two lengths.
-void InProcessZembrik::ShownTextChanged(int, int inserted, int, int, const char*, void* data)
-{
-	auto* self = static_cast<InProcessZembrik*>(data);
-	if (inserted == 0)
-		return;
-	std::lock_guard<std::mutex> guard(self->fMutex);
-	// A new lookup empties the buffer first, so an insert that fills it is the new reply.
-	if (!self->fWaiting || size_t(self->fShown->length()) != self->fExpected)
-		return;
-	self->fShownAt = MonotonicMs();
-	self->fWaiting = false;
-	self->fShownChanged.notify_all();
-}
+InProcessZembrik::~InProcessZembrik() = default;
 
 void InProcessZembrik::StartLookup(size_t bytes)
 {
-	{
-		std::lock_guard<std::mutex> guard(fMutex);
-		fExpected = bytes;
-		fWaiting = true;
-		fShownAt = -1;
-	}
+	fExpected = bytes;
 	fWindow->PostMessage(MSG_WHOIS);
 }
 
+// Polls how much of the current text the display has taken in: a count read under the
+// display lock, nothing copied.
 double InProcessZembrik::WaitUntilDrawn(int timeoutMs)
 {
-	std::unique_lock<std::mutex> guard(fMutex);
-	if (!fShownChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs),
-			[this] { return fShownAt >= 0; }))
-		return -1;
-	guard.unlock();
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+	while (!KitTestAccess::IsIdle(fWindow) || KitTestAccess::ShownBytes(fResponse) != fExpected) {
+		if (std::chrono::steady_clock::now() >= deadline)
+			return -1;
+		std::this_thread::sleep_for(std::chrono::microseconds(200));
+	}
 	DisplayLoop::Call([] { Fl::flush(); });
-	double drawnAt = MonotonicMs();
-	fWindow->Lock();  // the lookup's message is done
-	fWindow->Unlock();
-	return drawnAt;
+	return MonotonicMs();
 }
 
 size_t InProcessZembrik::ResponseLength() const

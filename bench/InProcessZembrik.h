@@ -1,5 +1,5 @@
 // Zembrik in the bench's own process, so that the bench can see, without copying
-// anything under the display lock, when a reply is wholly in the display's buffer, and
+// anything under the display lock, when the display has taken in a whole reply, and
 // read the display thread's CPU time. Its lookups go to 127.0.0.1, the only server.
 #pragma once
 
@@ -13,7 +13,6 @@
 #include "KitTestSupport.h"
 
 class BTextView;
-class Fl_Text_Buffer;
 class ZembrikWindow;
 
 class InProcessZembrik {
@@ -33,19 +32,11 @@ public:
 	double DisplayCpuMs() const;
 
 private:
-	static void ShownTextChanged(int position, int inserted, int deleted, int restyled,
-		const char* deletedText, void* data);
-
 	TemporarySettings fSettings;
 	std::unique_ptr<RunningApp> fRunning;
 	ZembrikWindow* fWindow = nullptr;
 	BTextView* fResponse = nullptr;
-	Fl_Text_Buffer* fShown = nullptr;  // the display's buffer of the response view
 	clockid_t fDisplayClock = CLOCK_THREAD_CPUTIME_ID;
 
-	std::mutex fMutex;
-	std::condition_variable fShownChanged;
 	size_t fExpected = 0;
-	bool fWaiting = false;
-	double fShownAt = -1;
 };

@@ -7,6 +7,35 @@
 
 namespace {
 
+// What the view shows of `bytes`, and how much of it more bytes can't change.
+struct Presentation {
+	std::string text;
+	size_t stableBytes = 0;   // leading bytes whose showing is decided
+	size_t stableLength = 0;  // their length within `text`
+};
+
+Presentation PresentSoFar(const char* bytes, size_t length)
+{
+	Presentation presented;
+	const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+	size_t at = 0;
+	while (at < length) {
+		TextUnit unit = DecodeUnit(p + at, length - at, false);
+		if (unit.bytes == 0)
+			break;
+		at += unit.bytes;
+	}
+	presented.stableBytes = at;
+	presented.text = Present(bytes, at);
+	presented.stableLength = presented.text.size();
+	presented.text += Present(bytes + at, length - at);
+	return presented;
+}
+
+}  // namespace
+
+namespace {
+
 AccessTree* sTree = nullptr;
 
 // A text view is read in slices, so no lock of the kit is held long.
@@ -353,7 +382,7 @@ void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
 	Node* node = Find(view);
 	if (node == nullptr || !node->text)
 		return;
-	TextChange change = node->text->Replace(0, Present(bytes.data(), bytes.size()).text);
+	TextChange change = node->text->Replace(0, Present(bytes.data(), bytes.size()));
 	node->inputStable = node->shownStable = 0;
 	EmitTextChange(node->object, change);
 	g_object_notify(G_OBJECT(node->object), "accessible-name");
@@ -382,7 +411,7 @@ bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, TextChange* ch
 		size_t total = 0;
 		if (!fSource->ReadBytes(node->key, from, kSliceBytes, &slice, &total))
 			return false;
-		Presentation presented = Present(slice.data(), slice.size());
+		Presentation presented = PresentSoFar(slice.data(), slice.size());
 		bool last = from + slice.size() >= total || presented.stableBytes == 0;
 		if (last) {
 			shown += presented.text;

@@ -79,6 +79,56 @@ TEST_F(TextViewFixture, KeepsEveryByteExactly)
 	EXPECT_EQ(view->TextLength(), int32(bytes.size()));
 }
 
+TEST_F(TextViewFixture, KeepsNulBytesWhereverTheNetworkSplitsThem)
+{
+	const char reply[] = "% reply\0hidden?\r\n\0\0status: ok\n";
+	std::string bytes(reply, sizeof reply - 1);
+	for (size_t i = 0; i < 5; i++)
+		bytes += bytes;
+	for (size_t chunk : {1, 7, 64}) {
+		view->SetText("");
+		for (size_t at = 0; at < bytes.size(); at += chunk)
+			view->Insert(bytes.data() + at, int32(std::min(chunk, bytes.size() - at)));
+		ASSERT_EQ(view->TextLength(), int32(bytes.size())) << "chunks of " << chunk;
+		EXPECT_EQ(std::string(view->Text(), bytes.size()), bytes) << "chunks of " << chunk;
+	}
+	// The display draws each NUL as a visible mark.
+	std::string shown;
+	EXPECT_TRUE(WaitUntil([&] {
+		shown = KitTestAccess::ShownText(view);
+		return shown.size() > bytes.size();
+	}));
+	EXPECT_EQ(shown.substr(0, 21), "% reply^@hidden?\n^@^@");
+}
+
+TEST_F(TextViewFixture, ATextBeyondTheLimitKeepsItsFirstBytesAndSaysWhereItStopped)
+{
+	constexpr size_t kLimit = 64 * 1024;
+	KitTestAccess::SetTextLimit(view, kLimit);
+	std::string reply;
+	for (int line = 0; reply.size() < 3 * kLimit; line++)
+		reply += "line " + std::to_string(line) + " of a reply larger than the view keeps\n";
+	for (size_t at = 0; at < reply.size(); at += 64)
+		view->Insert(reply.data() + at, int32(std::min<size_t>(64, reply.size() - at)));
+	ASSERT_EQ(view->TextLength(), int32(kLimit));
+	EXPECT_EQ(view->InsertionPoint(), int32(kLimit));
+	EXPECT_EQ(std::string(view->Text(), kLimit), reply.substr(0, kLimit));
+	const std::string notice = "[The view keeps the first 64 KiB; the rest went to standard output only.]";
+	std::string shown;
+	EXPECT_TRUE(WaitUntil([&] {
+		shown = KitTestAccess::ShownText(view);
+		return shown.size() >= notice.size() && shown.compare(shown.size() - notice.size(),
+			notice.size(), notice) == 0;
+	})) << "the display ends with: " << shown.substr(shown.size() - std::min<size_t>(shown.size(), 100));
+	EXPECT_GE(KitTestAccess::HeldTextBytes(view), kLimit);
+
+	// Emptied, the view gives its memory back and says nothing of the old reply.
+	view->SetText("");
+	view->Insert("next reply\n");
+	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(view) == "next reply\n"; }));
+	EXPECT_LT(KitTestAccess::HeldTextBytes(view), size_t(16 * 1024));
+}
+
 TEST_F(TextViewFixture, TheDisplayShowsLineEndsAndLatin1)
 {
 	view->SetText("a\r\nb\rc\xE4");
@@ -113,4 +163,23 @@ TEST_F(TextViewFixture, AReadOnlyViewCanBeSelectedAndCopied)
 	EXPECT_EQ(x.Clipboard(), "domain: example.com\nstatus: \xC3\xA4" "ctive\n");
 	x.Key("x");  // typing changes nothing
 	EXPECT_STREQ(view->Text(), "domain: example.com\r\nstatus: \xE4" "ctive\n");
+}
+
+TEST_F(TextViewFixture, AnEditableViewTakesWhatIsTyped)
+{
+	XDriver x;
+	auto* window = new RecordingWindow("Typing test", BRect(100, 100, 500, 300));
+	window->AddChild(view);
+	window->Show();
+	view->SetText("query\r\n");
+	unsigned long id = x.WaitForWindow("Typing test");
+	ASSERT_NE(id, 0u);
+	x.Focus(id);
+	x.Click(100 + 300, 100 + 150);  // below the text: its end
+	x.Type("ab1");
+	x.Key("BackSpace");
+	x.Key("Return");
+	EXPECT_TRUE(WaitUntil([&] { return std::string(view->Text()) == "query\r\nab\n"; }))
+		<< "the text is: " << view->Text();
+	EXPECT_EQ(view->InsertionPoint(), view->TextLength());
 }

@@ -279,6 +279,8 @@ void XDriver::Type(const std::string& text)
 				symbol = XK_period;
 			if (c == '-')
 				symbol = XK_minus;
+			if (c == '/')
+				symbol = XK_slash;
 		}
 		KeyCode code = XKeysymToKeycode(fDisplay, symbol);
 		XTestFakeKeyEvent(fDisplay, code, True, 0);
@@ -288,11 +290,11 @@ void XDriver::Type(const std::string& text)
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }
 
-void XDriver::Click(int rootX, int rootY)
+void XDriver::Click(int rootX, int rootY, int button)
 {
 	XTestFakeMotionEvent(fDisplay, -1, rootX, rootY, 0);
-	XTestFakeButtonEvent(fDisplay, 1, True, 0);
-	XTestFakeButtonEvent(fDisplay, 1, False, 0);
+	XTestFakeButtonEvent(fDisplay, unsigned(button), True, 0);
+	XTestFakeButtonEvent(fDisplay, unsigned(button), False, 0);
 	Sync();
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));
 }

@@ -51,7 +51,7 @@ public:
 	// A key by its X name ("Return", "Tab", "a"), optionally after "ctrl+", "shift+".
 	void Key(const std::string& key);
 	void Type(const std::string& text);
-	void Click(int rootX, int rootY);
+	void Click(int rootX, int rootY, int button = 1);
 	void MovePointer(int rootX, int rootY);
 	// The pointer's image as the screen shows it now: width, height, then its pixels.
 	std::vector<unsigned long> CursorImage();

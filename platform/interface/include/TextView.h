@@ -1,21 +1,26 @@
 // BTextView: a multi-line text, kept byte for byte as given (Text() returns exactly
-// the bytes set and inserted). The insertion point is a byte offset; SetText leaves it
-// at the end of the new text, Insert leaves it behind the inserted text.
+// the bytes set and inserted, NUL bytes included). The insertion point is a byte
+// offset; SetText leaves it at the end of the new text, Insert leaves it behind the
+// inserted text.
+//
+// A view keeps at most 256 MiB; the bytes beyond are dropped, and the display shows a
+// line saying that the rest went to standard output only.
 //
 // The display catches up at frame rate: a burst of inserts costs one redraw per frame.
-// The bytes have a mutex of their own, so an insert never waits for drawing.
-// A read-only view can still be selected and copied (mouse, Ctrl+A, Ctrl+C).
+// Appending never waits for the display, which reads the bytes where they are; the
+// text is drawn in the desktop's fixed-pitch font, with fallback fonts for characters
+// it lacks. A read-only view can still be selected and copied (mouse, Ctrl+A, Ctrl+C);
+// a view in a scroll view also saves its bytes as a file (Ctrl+S, context menu).
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 
 #include "View.h"
 
-class ByteBuffer;
-class TextBuffer;
+class TextStore;
 class TextWidget;
 
 class BTextView : public BView {
@@ -45,25 +50,18 @@ private:
 	friend class TextSync;
 	friend struct KitTestAccess;
 
-	std::string ShownText() const;  // what the display holds now
 	void ShowScrollBars(int thickness);
 	void SyncToDisplay();  // display thread
 	void TextChanged(size_t unchangedPrefix);
-	static void UserEdited(int, int, int, int, const char*, void* data);
+	void Edited(size_t from, size_t to, const std::string& bytes);  // display thread
+	void SetLimit(size_t bytes);
 
-	// The text, guarded by fTextMutex.
-	mutable std::mutex fTextMutex;
-	std::unique_ptr<ByteBuffer> fText;
-	size_t fInsertionPoint = 0;
-	bool fDirty = false;          // changed since the display last caught up
-	size_t fUnchangedPrefix = 0;  // leading bytes unchanged since then
-	// Called with the whole text after every change, on the changing thread.
+	std::shared_ptr<TextStore> fStore;
+	size_t fInsertionPoint = 0;  // guarded by the store's write mutex
+	// Called with the whole text after every change, on the changing thread; guarded
+	// by the store's write mutex.
 	std::function<void(const char* text)> fObserver;
+	std::atomic<bool> fDirty{false};  // changed since the display last took in
 
-	// Display side, guarded by the display lock.
-	TextWidget* fTextWidget = nullptr;
-	TextBuffer* fBuffer = nullptr;
-	bool fSyncing = false;
-	size_t fShownStableBytes = 0;   // leading bytes the display shows for good
-	size_t fShownStableLength = 0;  // their length in the display's buffer
+	TextWidget* fTextWidget = nullptr;  // display lock
 };

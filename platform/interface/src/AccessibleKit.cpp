@@ -5,7 +5,6 @@
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Display.H>
 
 #include <algorithm>
 
@@ -14,6 +13,8 @@
 #include "ByteBuffer.h"
 #include "Display.h"
 #include "MenuLock.h"
+#include "TextStore.h"
+#include "TextWidget.h"
 #include "Menu.h"
 #include "MenuField.h"
 #include "ScrollView.h"
@@ -25,22 +26,17 @@
 
 namespace {
 
-// A text view's widget shows its cursor exactly when the view is editable.
-struct CursorOf : Fl_Text_Display {
-	static constexpr int Fl_Text_Display::*kOn = &CursorOf::mCursorOn;
-};
-
-bool IsEditable(const Fl_Text_Display* display)
+bool IsEditable(const TextWidget* display)
 {
-	return display->*CursorOf::kOn != 0;
+	return display->Editable();
 }
 
-AccessCaret CaretOf(Fl_Text_Display* display)
+AccessCaret CaretOf(const TextWidget* display)
 {
 	AccessCaret caret;
-	caret.caret = display->insert_position();
-	if (display->buffer()->selection_position(&caret.selectionStart, &caret.selectionEnd) == 0)
-		caret.selectionStart = caret.selectionEnd = caret.caret;
+	caret.caret = int(display->CaretOffset());
+	caret.selectionStart = int(std::min(display->AnchorOffset(), display->CaretOffset()));
+	caret.selectionEnd = int(std::max(display->AnchorOffset(), display->CaretOffset()));
 	return caret;
 }
 
@@ -163,9 +159,9 @@ Fl_Widget* AccessibleKit::FocusWidget(BView* view)
 	return view->fWidget;
 }
 
-Fl_Text_Display* AccessibleKit::TextDisplay(BTextView* view)
+TextWidget* AccessibleKit::TextDisplay(BTextView* view)
 {
-	return static_cast<Fl_Text_Display*>(view->fWidget);
+	return static_cast<TextWidget*>(view->fWidget);
 }
 
 // The field's row holds its label, then its button.
@@ -196,8 +192,9 @@ void AccessibleKit::DescribeView(BView* view, AccessNode* description)
 		description->editable = IsEditable(TextDisplay(text));
 		description->role = IsStatusLine(view) ? AccessRole::StatusBar : AccessRole::Text;
 		if (description->role == AccessRole::StatusBar) {
-			std::lock_guard<std::mutex> guard(text->fTextMutex);
-			description->name = OneLine(Present(text->fText->Data(), text->fText->Size()).text);
+			std::lock_guard<std::mutex> guard(text->fStore->writeMutex);
+			const ByteBuffer& shown = text->fStore->Bytes();
+			description->name = OneLine(Present(shown.Data(), shown.Size()));
 		}
 	} else if (dynamic_cast<BScrollView*>(view) != nullptr)
 		description->role = AccessRole::ScrollPane;
@@ -263,9 +260,11 @@ bool AccessibleKit::ReadBytes(AccessKey view, size_t from, size_t maximum, std::
 	auto* text = dynamic_cast<BTextView*>(Find(view).view);
 	if (text == nullptr)
 		return false;
-	std::lock_guard<std::mutex> guard(text->fTextMutex);
-	*total = text->fText->Size();
-	*bytes = text->fText->Slice(std::min(from, *total), maximum);
+	std::lock_guard<std::mutex> guard(text->fStore->writeMutex);
+	const ByteBuffer& all = text->fStore->Bytes();
+	*total = all.Size();
+	size_t start = std::min(from, *total);
+	bytes->assign(all.Data() + start, std::min(maximum, *total - start));
 	return true;
 }
 
@@ -405,12 +404,7 @@ bool AccessibleKit::Select(AccessKey node, int start, int end)
 	if (auto* control = dynamic_cast<BTextControl*>(found.view)) {
 		control->fInput->position(end, start);
 	} else if (auto* text = dynamic_cast<BTextView*>(found.view)) {
-		Fl_Text_Display* display = TextDisplay(text);
-		if (start == end)
-			display->buffer()->unselect();
-		else
-			display->buffer()->select(start, end);
-		display->insert_position(end);
+		TextDisplay(text)->SetSelection(size_t(start), size_t(end));
 	} else
 		return false;
 	DisplayLoop::Wake();
@@ -425,8 +419,8 @@ void AccessibleKit::EntryState(BTextControl* control, std::string* text, int* ca
 
 void AccessibleKit::TextBytes(BTextView* view, const char** bytes, size_t* length)
 {
-	*bytes = view->fText->Data();
-	*length = view->fText->Size();
+	*bytes = view->fStore->Bytes().Data();
+	*length = view->fStore->Bytes().Size();
 }
 
 // ---- Focus: FLTK tells nobody when it moves, so every event is followed by a look.

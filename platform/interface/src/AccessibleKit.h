@@ -73,7 +73,7 @@ private:
 	static BView* FindView(const std::vector<BView*>& views, AccessKey key);
 	const Shown* ShownOf(const Fl_Widget* widget) const;
 	static Fl_Widget* FocusWidget(BView* view);
-	static class Fl_Text_Display* TextDisplay(BTextView* view);
+	static class TextWidget* TextDisplay(BTextView* view);
 	static Fl_Widget* MenuButton(class BMenuField* field);
 	static void DescribeView(BView* view, AccessNode* description);
 	static void DescribeWidget(const Fl_Widget* widget, AccessNode* description);

@@ -1,55 +1,99 @@
 #include "ByteBuffer.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
+namespace {
+
+// Shrinking by less than this keeps the memory: not worth a system call.
+constexpr size_t kReleaseBytes = 16 * 1024;
+
+size_t PageSize()
+{
+	static const size_t size = size_t(sysconf(_SC_PAGESIZE));
+	return size;
+}
+
+size_t RoundUpToPage(size_t bytes)
+{
+	return (bytes + PageSize() - 1) / PageSize() * PageSize();
+}
+
+}  // namespace
+
+ByteBuffer::ByteBuffer(size_t capacity)
+{
+	Map(capacity);
+}
+
 ByteBuffer::~ByteBuffer()
 {
-	std::free(fData);
+	Unmap();
 }
 
-void ByteBuffer::Reserve(size_t size)
+void ByteBuffer::Map(size_t capacity)
 {
-	if (size + 1 <= fCapacity)
-		return;
-	size_t capacity = std::max(size + 1, fCapacity + fCapacity / 2);
-	auto* grown = static_cast<char*>(std::realloc(fData, capacity));
-	if (grown == nullptr)
+	size_t mapped = RoundUpToPage(capacity + 1);
+	void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
+		MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+	if (data == MAP_FAILED)
 		throw std::bad_alloc();
-	fData = grown;
+	// Huge pages would commit two MiB for the first byte.
+	madvise(data, mapped, MADV_NOHUGEPAGE);
+	fData = static_cast<char*>(data);
+	fMapped = mapped;
 	fCapacity = capacity;
+	fSize = 0;
+	fCommitted = 0;
 }
 
-void ByteBuffer::Assign(const char* bytes, size_t length)
+void ByteBuffer::Unmap()
 {
-	if (length == 0 && fCapacity > 4096) {
-		// An emptied view gives its memory back.
-		std::free(fData);
-		fData = nullptr;
-		fCapacity = 0;
+	if (fData != nullptr)
+		munmap(fData, fMapped);
+	fData = nullptr;
+}
+
+void ByteBuffer::Reserve(size_t capacity)
+{
+	Unmap();
+	Map(capacity);
+}
+
+void ByteBuffer::Terminate()
+{
+	fData[fSize] = '\0';
+	fCommitted = std::max(fCommitted, fSize + 1);
+}
+
+size_t ByteBuffer::Assign(const char* bytes, size_t length)
+{
+	size_t kept = std::min(length, fCapacity);
+	if (kept > 0)
+		std::memmove(fData, bytes, kept);
+	fSize = kept;
+	Terminate();
+	size_t keep = RoundUpToPage(fSize + 1);
+	if (fCommitted > keep + kReleaseBytes) {
+		madvise(fData + keep, RoundUpToPage(fCommitted) - keep, MADV_DONTNEED);
+		fCommitted = fSize + 1;
 	}
-	Reserve(length);
-	if (length > 0)
-		std::memmove(fData, bytes, length);
-	fSize = length;
-	fData[fSize] = '\0';
+	return kept;
 }
 
-void ByteBuffer::Insert(size_t at, const char* bytes, size_t length)
+size_t ByteBuffer::Splice(size_t from, size_t to, const char* bytes, size_t length)
 {
-	at = std::min(at, fSize);
-	Reserve(fSize + length);
-	std::memmove(fData + at + length, fData + at, fSize - at);
-	std::memcpy(fData + at, bytes, length);
-	fSize += length;
-	fData[fSize] = '\0';
-}
-
-std::string ByteBuffer::Slice(size_t from, size_t length) const
-{
-	if (from >= fSize)
-		return std::string();
-	return std::string(fData + from, std::min(length, fSize - from));
+	to = std::min(to, fSize);
+	from = std::min(from, to);
+	size_t kept = std::min(length, fCapacity - from);
+	size_t tail = std::min(fSize - to, fCapacity - from - kept);
+	std::memmove(fData + from + kept, fData + to, tail);
+	std::memcpy(fData + from, bytes, kept);
+	fSize = from + kept + tail;
+	Terminate();
+	return kept;
 }

@@ -1,90 +1,23 @@
 #include "TextView.h"
 
-#include <FL/Fl_Text_Buffer.H>
-#include <FL/Fl_Text_Editor.H>
-
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "Accessibility.h"
-#include "ByteBuffer.h"
 #include "Display.h"
 #include "KitTestAccess.h"
 #include "Look.h"
-#include "TextPresentation.h"
-
-// Grows by half its length at a time, so a long text arriving in pieces is copied a
-// few times rather than once per piece; the unused gap is never touched.
-class TextBuffer : public Fl_Text_Buffer {
-public:
-	explicit TextBuffer(int gap) : Fl_Text_Buffer(0, gap), fMinimumGap(gap)
-	{
-		canUndo(0);  // an undo copy of every removed text would outlive it
-	}
-
-	void Append(const char* text)
-	{
-		mPreferredGapSize = std::max(fMinimumGap, length() / 2);
-		append(text);
-	}
-
-private:
-	int fMinimumGap;
-};
-
-class TextWidget : public Fl_Text_Editor {
-public:
-	using Fl_Text_Editor::Fl_Text_Editor;
-	bool editable = true;
-	bool scrollBars = false;
-
-	int handle(int event) override
-	{
-		// Read-only: the display's own handling (selection, Ctrl+A, Ctrl+C) and no edits.
-		return editable ? Fl_Text_Editor::handle(event) : Fl_Text_Display::handle(event);
-	}
-
-	// A view outside a scroll view has no scroll bars: the text gets the whole frame.
-	void resize(int x, int y, int w, int h) override
-	{
-		Fl_Text_Editor::resize(x, y, w, h);
-		if (scrollBars)
-			return;
-		mHScrollBar->clear_visible();
-		mVScrollBar->clear_visible();
-		text_area.x = x + Fl::box_dx(box()) + 1;
-		text_area.w = w - Fl::box_dw(box()) - 2;
-		text_area.h = h - Fl::box_dh(box());
-	}
-
-	void draw() override
-	{
-		if (!scrollBars) {
-			mHScrollBar->clear_visible();
-			mVScrollBar->clear_visible();
-		}
-		Fl_Text_Editor::draw();
-	}
-
-	// FLTK decides on its scroll bars only when the size changes. Text changes limit
-	// the next redraw to the changed lines, so the bars ask for their own area too.
-	void Relayout()
-	{
-		int x0 = x(), y0 = y(), w0 = w(), h0 = h();
-		resize(x0, y0, w0, h0 + 1);
-		resize(x0, y0, w0, h0);
-		for (Fl_Widget* bar : {static_cast<Fl_Widget*>(mVScrollBar), static_cast<Fl_Widget*>(mHScrollBar)}) {
-			if (!bar->visible())
-				continue;
-			bar->redraw();
-			damage(FL_DAMAGE_CHILD, bar->x(), bar->y(), bar->w(), bar->h());
-		}
-	}
-};
+#include "ReplySaver.h"
+#include "TextStore.h"
+#include "TextWidget.h"
 
 namespace {
+
+// What a view keeps at most; the display says where it stopped.
+constexpr size_t kTextLimit = 256 * 1024 * 1024;
 
 // Views whose text the display has not caught up with.
 std::mutex sDirtyMutex;
@@ -92,8 +25,21 @@ std::vector<BTextView*> sDirtyViews;
 bool sSyncScheduled = false;
 std::chrono::steady_clock::time_point sLastSync;  // display thread
 constexpr double kFrameSeconds = 1.0 / 60.0;
-// The display converts and takes over text in slices of this size.
-constexpr size_t kSliceBytes = 64 * 1024;
+
+std::string SizeText(size_t bytes)
+{
+	if (bytes % (1024 * 1024) == 0)
+		return std::to_string(bytes / (1024 * 1024)) + " MiB";
+	if (bytes % 1024 == 0)
+		return std::to_string(bytes / 1024) + " KiB";
+	return std::to_string(bytes) + " bytes";
+}
+
+std::string LimitNotice(size_t limit)
+{
+	return "[The view keeps the first " + SizeText(limit)
+		+ "; the rest went to standard output only.]";
+}
 
 }  // namespace
 
@@ -101,6 +47,8 @@ constexpr size_t kSliceBytes = 64 * 1024;
 class TextSync {
 public:
 	static void SyncDirtyViews(void*);
+	// At the next frame, or at once for a view the display is catching up with.
+	static void Schedule(BTextView* view, bool now);
 };
 
 void TextSync::SyncDirtyViews(void*)
@@ -116,9 +64,7 @@ void TextSync::SyncDirtyViews(void*)
 		view->SyncToDisplay();
 }
 
-namespace {
-
-void ScheduleSync(BTextView* view)
+void TextSync::Schedule(BTextView* view, bool now)
 {
 	{
 		std::lock_guard<std::mutex> guard(sDirtyMutex);
@@ -127,44 +73,37 @@ void ScheduleSync(BTextView* view)
 			return;
 		sSyncScheduled = true;
 	}
+	if (now && DisplayLoop::IsDisplayThread()) {
+		Fl::add_timeout(0, SyncDirtyViews);
+		return;
+	}
 	DisplayLoop::Post([] {
 		std::chrono::duration<double> since = std::chrono::steady_clock::now() - sLastSync;
 		Fl::add_timeout(std::max(0.0, kFrameSeconds - since.count()), TextSync::SyncDirtyViews);
 	});
 }
 
-}  // namespace
-
 BTextView::BTextView(BRect frame, const char* name, BRect, uint32 resizingMode,
 		uint32 flags)
-	: BView(frame, name, resizingMode, flags), fText(std::make_unique<ByteBuffer>())
+	: BView(frame, name, resizingMode, flags), fStore(std::make_shared<TextStore>(kTextLimit))
 {
 	DisplayLock lock;
 	Fl_Group::current(nullptr);
-	fBuffer = new TextBuffer(int(kSliceBytes));
 	fTextWidget = new TextWidget(Look::Pixels(frame.left), Look::Pixels(frame.top),
-		Look::PixelWidth(frame), Look::PixelHeight(frame));
-	fTextWidget->buffer(fBuffer);
-	fTextWidget->box(FL_FLAT_BOX);
-	fTextWidget->color(FL_WHITE);
-	fTextWidget->textfont(Look::kFont);
-	fTextWidget->textsize(Look::FontSize());
-	fTextWidget->resize(fTextWidget->x(), fTextWidget->y(), fTextWidget->w(), fTextWidget->h());
-	fBuffer->add_modify_callback(UserEdited, this);
+		Look::PixelWidth(frame), Look::PixelHeight(frame), fStore);
+	fTextWidget->SetNotice(LimitNotice(kTextLimit));
+	fTextWidget->edited = [this](size_t from, size_t to, const std::string& bytes) {
+		Edited(from, to, bytes);
+	};
 	SetWidget(fTextWidget);
 }
 
 BTextView::~BTextView()
 {
 	DisplayLock lock;  // no sync runs meanwhile
-	{
-		std::lock_guard<std::mutex> guard(sDirtyMutex);
-		sDirtyViews.erase(std::remove(sDirtyViews.begin(), sDirtyViews.end(), this),
-			sDirtyViews.end());
-	}
-	fBuffer->remove_modify_callback(UserEdited, this);
-	fTextWidget->buffer(nullptr);
-	delete fBuffer;
+	std::lock_guard<std::mutex> guard(sDirtyMutex);
+	sDirtyViews.erase(std::remove(sDirtyViews.begin(), sDirtyViews.end(), this),
+		sDirtyViews.end());
 }
 
 void BTextView::SetText(const char* text)
@@ -174,9 +113,9 @@ void BTextView::SetText(const char* text)
 
 void BTextView::SetText(const char* text, int32 length)
 {
-	std::lock_guard<std::mutex> guard(fTextMutex);
-	fText->Assign(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
-	fInsertionPoint = fText->Size();
+	std::lock_guard<std::mutex> guard(fStore->writeMutex);
+	fStore->Replace(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
+	fInsertionPoint = fStore->Bytes().Size();
 	TextChanged(0);
 }
 
@@ -189,148 +128,134 @@ void BTextView::Insert(const char* text, int32 length)
 {
 	if (text == nullptr || length <= 0)
 		return;
-	std::lock_guard<std::mutex> guard(fTextMutex);
-	size_t at = std::min(fInsertionPoint, fText->Size());
-	fText->Insert(at, text, size_t(length));
-	fInsertionPoint = at + size_t(length);
+	std::lock_guard<std::mutex> guard(fStore->writeMutex);
+	size_t at = std::min(fInsertionPoint, fStore->Bytes().Size());
+	fInsertionPoint = at + fStore->Splice(at, at, text, size_t(length));
 	TextChanged(at);
 }
 
 const char* BTextView::Text() const
 {
-	return fText->Data();
+	return fStore->Bytes().Data();
 }
 
 int32 BTextView::TextLength() const
 {
-	std::lock_guard<std::mutex> guard(fTextMutex);
-	return int32(fText->Size());
+	std::lock_guard<std::mutex> guard(fStore->writeMutex);
+	return int32(fStore->Bytes().Size());
 }
 
 int32 BTextView::InsertionPoint() const
 {
-	std::lock_guard<std::mutex> guard(fTextMutex);
+	std::lock_guard<std::mutex> guard(fStore->writeMutex);
 	return int32(fInsertionPoint);
 }
 
+// With the write mutex held; the bytes before `unchangedPrefix` are as they were.
 void BTextView::TextChanged(size_t unchangedPrefix)
 {
 	Accessibility::TextChanged(this, unchangedPrefix);
 	if (fObserver)
-		fObserver(fText->Data());
-	if (fDirty) {
-		fUnchangedPrefix = std::min(fUnchangedPrefix, unchangedPrefix);
-		return;
-	}
-	fDirty = true;
-	fUnchangedPrefix = unchangedPrefix;
-	ScheduleSync(this);
+		fObserver(fStore->Bytes().Data());
+	if (!fDirty.exchange(true))
+		TextSync::Schedule(this, false);
 }
 
-// Replaces only what changed, usually the tail after the last stable byte, a slice at
-// a time so that neither lock is held long and no second copy of a long text is made.
 void BTextView::SyncToDisplay()
 {
-	size_t from, shownLength;
-	{
-		std::lock_guard<std::mutex> guard(fTextMutex);
-		if (!fDirty)
-			return;
-		fDirty = false;
-		from = fShownStableBytes;
-		shownLength = fShownStableLength;
-		if (fUnchangedPrefix < from)
-			from = shownLength = 0;
-	}
-	fSyncing = true;
-	fBuffer->remove(int(shownLength), fBuffer->length());
-	for (;;) {
-		std::string slice;
-		bool last;
-		{
-			std::lock_guard<std::mutex> guard(fTextMutex);
-			slice = fText->Slice(from, kSliceBytes);
-			last = from + slice.size() >= fText->Size();
-		}
-		Presentation shown = Present(slice.data(), slice.size());
-		if (last) {
-			fBuffer->Append(shown.text.c_str());
-			fShownStableBytes = from + shown.stableBytes;
-			fShownStableLength = shownLength + shown.stableLength;
-			break;
-		}
-		fBuffer->Append(shown.text.substr(0, shown.stableLength).c_str());
-		from += shown.stableBytes;
-		shownLength += shown.stableLength;
-	}
-	fSyncing = false;
-	fTextWidget->Relayout();
+	fDirty.store(false);
+	if (!fTextWidget->TakeIn() && !fDirty.exchange(true))
+		TextSync::Schedule(this, true);
 }
 
-void BTextView::UserEdited(int, int inserted, int deleted, int, const char*, void* data)
+// The person typed: what they see becomes the text.
+void BTextView::Edited(size_t from, size_t to, const std::string& bytes)
 {
-	auto* view = static_cast<BTextView*>(data);
-	if (view->fSyncing || (inserted == 0 && deleted == 0))  // or only the selection changed
-		return;
-	// The person typed: what they see becomes the text.
-	char* typed = view->fBuffer->text();
-	std::lock_guard<std::mutex> guard(view->fTextMutex);
-	view->fText->Assign(typed, std::strlen(typed));
-	free(typed);
-	view->fInsertionPoint = size_t(view->fTextWidget->insert_position());
-	view->fShownStableBytes = view->fShownStableLength = 0;
-	view->fUnchangedPrefix = 0;
+	std::lock_guard<std::mutex> guard(fStore->writeMutex);
+	fInsertionPoint = from + fStore->Splice(from, to, bytes.data(), bytes.size());
+	TextChanged(from);
 }
 
 void BTextView::MakeEditable(bool editable)
 {
 	DisplayLock lock;
-	fTextWidget->editable = editable;
-	fTextWidget->show_cursor(editable ? 1 : 0);
+	fTextWidget->SetEditable(editable);
 }
 
 void BTextView::SelectAll()
 {
 	DisplayLock lock;
-	SyncToDisplay();
-	fBuffer->select(0, fBuffer->length());
+	fTextWidget->SelectAll();
 	DisplayLoop::Wake();
 }
 
 void BTextView::Copy()
 {
 	DisplayLock lock;
-	char* selected = fBuffer->selection_text();
-	if (selected != nullptr && selected[0] != '\0')
-		Fl::copy(selected, int(std::strlen(selected)), 1);
-	free(selected);
-}
-
-std::string KitTestAccess::ShownText(const BTextView* view)
-{
-	return view->ShownText();
-}
-
-void KitTestAccess::SetTextObserver(BTextView* view,
-	std::function<void(const char* text)> observer)
-{
-	std::lock_guard<std::mutex> guard(view->fTextMutex);
-	view->fObserver = std::move(observer);
-}
-
-std::string BTextView::ShownText() const
-{
-	DisplayLock lock;
-	char* shown = fBuffer->text();
-	std::string text = shown;
-	free(shown);
-	return text;
+	fTextWidget->CopySelection(1);
 }
 
 void BTextView::ShowScrollBars(int thickness)
 {
 	DisplayLock lock;
-	fTextWidget->scrollBars = thickness > 0;
-	fTextWidget->scrollbar_width(thickness);
-	fTextWidget->resize(fTextWidget->x(), fTextWidget->y(), fTextWidget->w(), fTextWidget->h());
+	fTextWidget->SetScrollBars(thickness);
+	// A view that scrolls holds a document, which can be saved.
+	std::shared_ptr<TextStore> store = fStore;
+	if (thickness > 0)
+		fTextWidget->save = [store] { ReplySaver::ChooseAndSave(store); };
+}
+
+void BTextView::SetLimit(size_t bytes)
+{
+	{
+		std::lock_guard<std::mutex> guard(fStore->writeMutex);
+		fStore->SetCapacity(bytes);
+		fInsertionPoint = 0;
+		TextChanged(0);
+	}
+	DisplayLock lock;
+	fTextWidget->SetNotice(LimitNotice(bytes));
+}
+
+std::string KitTestAccess::ShownText(const BTextView* view)
+{
+	DisplayLock lock;
+	return view->fTextWidget->ShownText();
+}
+
+size_t KitTestAccess::ShownBytes(const BTextView* view)
+{
+	DisplayLock lock;
+	return view->fTextWidget->TakenIn();
+}
+
+void KitTestAccess::SetTextObserver(BTextView* view,
+	std::function<void(const char* text)> observer)
+{
+	std::lock_guard<std::mutex> guard(view->fStore->writeMutex);
+	view->fObserver = std::move(observer);
+}
+
+void KitTestAccess::SetTextLimit(BTextView* view, size_t bytes)
+{
+	view->SetLimit(bytes);
+}
+
+size_t KitTestAccess::HeldTextBytes(const BTextView* view)
+{
+	size_t committed;
+	{
+		std::lock_guard<std::mutex> guard(view->fStore->writeMutex);
+		committed = view->fStore->Bytes().Committed();
+	}
+	DisplayLock lock;
+	return committed + view->fTextWidget->IndexBytes();
+}
+
+KitTestAccess::TextGrid KitTestAccess::Grid(const BTextView* view)
+{
+	DisplayLock lock;
+	const TextWidget* widget = view->fTextWidget;
+	return {widget->TextX(), widget->TextY(), widget->CellWidth(), widget->LineHeight(),
+		widget->TopLine(), widget->PageLines()};
 }

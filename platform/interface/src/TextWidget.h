@@ -1,0 +1,127 @@
+// The widget of a text view. It draws the view's bytes straight from the view's store
+// on a grid of fixed-pitch cells, holding no copy of them: a line index says where the
+// lines start, and only the visible cells of the visible rows are read and drawn, so
+// lines of any length draw at once. Scroll bars, selection, the clipboard, a context
+// menu and, in an editable view, typing. With the display lock held.
+// TextWidget.cpp takes in, scrolls and draws; TextWidgetInput.cpp handles the mouse and
+// the keyboard.
+#pragma once
+
+#include <FL/Fl_Group.H>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "LineIndex.h"
+#include "TextStore.h"
+
+class Fl_Scrollbar;
+
+class TextWidget : public Fl_Group {
+public:
+	TextWidget(int x, int y, int w, int h, std::shared_ptr<TextStore> store);
+	~TextWidget() override;
+
+	// The view's hooks, called on the display thread. `edited` replaces [from, to) with
+	// what the person typed; `save` is null when the view offers no saving.
+	std::function<void(size_t from, size_t to, const std::string& bytes)> edited;
+	std::function<void()> save;
+
+	void SetEditable(bool editable);
+	bool Editable() const { return fEditable; }
+	// The caret and the selection's other end, as byte offsets (for screen readers).
+	size_t CaretOffset() const { return fCaret; }
+	size_t AnchorOffset() const { return fAnchor; }
+	void SetSelection(size_t anchor, size_t caret)
+	{
+		fAnchor = anchor;
+		fCaret = caret;
+		redraw();
+	}
+	void SetScrollBars(int thickness);
+	void SetNotice(const std::string& notice) { fNotice = notice; }
+
+	// Takes in what the store holds now, for a few milliseconds at most; false when
+	// there is more to take in.
+	bool TakeIn();
+	void CatchUp();
+	void SelectAll();
+	// 1: the clipboard, 0: the primary selection.
+	void CopySelection(int clipboard);
+
+	// What the display holds: the bytes of the current text it has taken in, and the
+	// text as shown.
+	size_t TakenIn() const;
+	std::string ShownText() const;
+	size_t IndexBytes() const { return fIndex.MemoryBytes(); }
+	size_t TopLine() const { return fTop; }
+	size_t PageLines() const;
+	int CellWidth() const { return fCellWidth; }
+	int LineHeight() const { return fLineHeight; }
+	int TextX() const;
+	int TextY() const;
+
+	int handle(int event) override;
+	void draw() override;
+	void resize(int x, int y, int w, int h) override;
+
+private:
+	struct Selection {
+		size_t from, to;
+	};
+
+	int TextWidth() const;
+	int TextHeight() const;
+	int Baseline(int rowTop) const;
+	size_t ShownRows() const;
+	size_t ShownColumns() const;
+	size_t RowCount() const;
+	size_t WidestRow() const;
+	Selection Selected() const;
+
+	void DrawRows();
+	void DrawNotice(int y);
+	void DrawCaret(const LineIndex::Position& at);
+	void ScrollTo(size_t top, size_t left);
+	void UpdateScrollBars();
+	void ShowOffset(size_t offset);
+
+	size_t OffsetAt(int x, int y) const;
+	void SelectAround(size_t offset, int clicks);
+	int HandleKey();
+	int ScrollKey(int key);
+	int EditKey(int key, bool shift);
+	size_t MovedCaret(int key) const;
+	void ReplaceSelection(const char* bytes, size_t length);
+	void ShowMenu(int x, int y);
+	void Save();
+	static void AutoScroll(void* data);
+	static void Scrolled(Fl_Widget* bar, void* data);
+
+	std::shared_ptr<TextStore> fStore;
+	LineIndex fIndex;
+	uint64_t fGeneration = ~uint64_t(0);
+	uint64_t fReplacement = ~uint64_t(0);
+	size_t fTakenIn = 0;     // bytes of the current text taken in
+	size_t fLines = 1;       // lines of the text taken in, an undecided tail's included
+	bool fLastLineEmpty = true;
+	bool fTruncated = false;
+	bool fCaughtUp = true;
+	std::string fNotice;
+
+	size_t fTop = 0;         // first line shown
+	size_t fLeft = 0;        // first column shown
+	size_t fAnchor = 0;      // the selection is [anchor, caret) in either order
+	size_t fCaret = 0;
+	int fDragX = 0, fDragY = 0;
+	bool fEditable = true;
+
+	Fl_Scrollbar* fVertical;
+	Fl_Scrollbar* fHorizontal;
+	int fBarWidth = 0;
+	int fCellWidth = 7;
+	int fLineHeight = 14;
+	int fDescent = 3;
+};

@@ -1,0 +1,376 @@
+// A text view's widget: the mouse, the keyboard and the context menu.
+#include "TextWidget.h"
+
+#include <FL/Fl.H>
+#include <FL/Fl_Menu_Item.H>
+#include <FL/Fl_Scrollbar.H>
+#include <FL/Fl_Window.H>
+
+#include <algorithm>
+#include <cctype>
+#include <limits>
+
+#include "TextPresentation.h"
+
+namespace {
+
+constexpr double kAutoScrollSeconds = 0.05;
+constexpr size_t kWheelLines = 3;
+
+bool IsWordByte(unsigned char c)
+{
+	return c >= 0x80 || std::isalnum(c) || c == '_' || c == '-' || c == '.' || c == '@';
+}
+
+// The unit boundary before `offset`: the longest unit that ends there.
+size_t PreviousBoundary(const unsigned char* bytes, size_t offset)
+{
+	for (size_t length = std::min<size_t>(4, offset); length > 1; length--) {
+		if (DecodeUnit(bytes + offset - length, length, true).bytes == length)
+			return offset - length;
+	}
+	return offset > 0 ? offset - 1 : 0;
+}
+
+size_t Toward(size_t value, long long delta)
+{
+	if (delta < 0)
+		return value > size_t(-delta) ? value - size_t(-delta) : 0;
+	return value + size_t(delta);
+}
+
+}  // namespace
+
+int TextWidget::handle(int event)
+{
+	switch (event) {
+		case FL_PUSH: {
+			if (fBarWidth > 0 && (Fl::event_inside(static_cast<const Fl_Widget*>(fVertical)) || Fl::event_inside(static_cast<const Fl_Widget*>(fHorizontal))))
+				return Fl_Group::handle(event);
+			if (Fl::focus() != this) {
+				Fl::focus(this);
+				handle(FL_FOCUS);
+			}
+			if (Fl::event_button() == FL_RIGHT_MOUSE) {
+				ShowMenu(Fl::event_x(), Fl::event_y());
+				return 1;
+			}
+			size_t offset = OffsetAt(Fl::event_x(), Fl::event_y());
+			if (Fl::event_button() == FL_MIDDLE_MOUSE) {
+				if (fEditable) {
+					fAnchor = fCaret = offset;
+					Fl::paste(*this, 0);
+				}
+				return 1;
+			}
+			if (Fl::event_state(FL_SHIFT))
+				fCaret = offset;
+			else if (Fl::event_clicks() > 0)
+				SelectAround(offset, Fl::event_clicks());
+			else
+				fAnchor = fCaret = offset;
+			redraw();
+			return 1;
+		}
+		case FL_DRAG:
+			fDragX = Fl::event_x();
+			fDragY = Fl::event_y();
+			fCaret = OffsetAt(fDragX, fDragY);
+			redraw();
+			if (!Fl::event_inside(TextX(), TextY(), TextWidth(), TextHeight())
+				&& !Fl::has_timeout(AutoScroll, this))
+				Fl::add_timeout(kAutoScrollSeconds, AutoScroll, this);
+			return 1;
+		case FL_RELEASE:
+			Fl::remove_timeout(AutoScroll, this);
+			if (Fl::event_button() == FL_LEFT_MOUSE && fAnchor != fCaret)
+				CopySelection(0);
+			return 1;
+		case FL_MOUSEWHEEL:
+			if (!Fl::event_inside(this))
+				return 0;
+			ScrollTo(Toward(fTop, (long long)kWheelLines * Fl::event_dy()),
+				Toward(fLeft, (long long)kWheelLines * Fl::event_dx()));
+			return 1;
+		case FL_FOCUS:
+		case FL_UNFOCUS:
+			redraw();
+			return 1;
+		case FL_KEYBOARD:
+			return HandleKey();
+		case FL_SHORTCUT:
+			if (save && Fl::event_state(FL_CTRL) && Fl::event_key() == 's') {
+				Save();
+				return 1;
+			}
+			return 0;
+		case FL_PASTE:
+			if (!fEditable)
+				return 0;
+			ReplaceSelection(Fl::event_text(), size_t(Fl::event_length()));
+			return 1;
+		case FL_ENTER:
+		case FL_MOVE:
+			Fl_Group::handle(event);
+			if (window() != nullptr)
+				window()->cursor(Fl::event_inside(TextX(), TextY(), TextWidth(), TextHeight())
+					? FL_CURSOR_INSERT : FL_CURSOR_DEFAULT);
+			return 1;
+		case FL_LEAVE:
+			if (window() != nullptr)
+				window()->cursor(FL_CURSOR_DEFAULT);
+			return Fl_Group::handle(event);
+		default:
+			return Fl_Group::handle(event);
+	}
+}
+
+size_t TextWidget::OffsetAt(int x, int y) const
+{
+	long long row = y < TextY() ? -1 : (y - TextY()) / fLineHeight;
+	size_t line = std::min(Toward(fTop, row), fLines - 1);
+	size_t column = Toward(fLeft, (x - TextX() + fCellWidth / 2) / fCellWidth
+		- (x < TextX() ? 1 : 0));
+	auto reading = fStore->LockForReading();
+	TextStore::Snapshot text = fStore->Read();
+	if (text.generation != fGeneration)
+		return 0;
+	return fIndex.Seek(text.bytes, fTakenIn, true, line, column).offset;
+}
+
+// A double click selects the word at the offset, a triple click its line.
+void TextWidget::SelectAround(size_t offset, int clicks)
+{
+	auto reading = fStore->LockForReading();
+	TextStore::Snapshot text = fStore->Read();
+	size_t end = std::min(fTakenIn, text.size);
+	if (text.generation != fGeneration || offset >= end)
+		return;
+	size_t from = offset, to = offset;
+	if (clicks >= 2) {
+		from = fIndex.LineStart(text.bytes, end, true, fIndex.Locate(text.bytes, end, true, offset).line);
+		to = fIndex.LineEnd(text.bytes, end, true, offset);
+		if (to < end)
+			to += DecodeUnit(text.bytes + to, end - to, true).bytes;
+	} else {
+		while (from > 0 && IsWordByte(text.bytes[from - 1]))
+			from--;
+		while (to < end && IsWordByte(text.bytes[to]))
+			to++;
+		if (from == to)
+			to += DecodeUnit(text.bytes + to, end - to, true).bytes;
+	}
+	fAnchor = from;
+	fCaret = to;
+}
+
+void TextWidget::AutoScroll(void* data)
+{
+	auto* widget = static_cast<TextWidget*>(data);
+	int x = widget->fDragX, y = widget->fDragY;
+	long long down = y < widget->TextY() ? -1 : y >= widget->TextY() + widget->TextHeight() ? 1 : 0;
+	long long right = x < widget->TextX() ? -1 : x >= widget->TextX() + widget->TextWidth() ? 1 : 0;
+	if (down == 0 && right == 0)
+		return;
+	widget->ScrollTo(Toward(widget->fTop, down), Toward(widget->fLeft, right));
+	widget->fCaret = widget->OffsetAt(x, y);
+	widget->redraw();
+	Fl::repeat_timeout(kAutoScrollSeconds, AutoScroll, data);
+}
+
+int TextWidget::HandleKey()
+{
+	int key = Fl::event_key();
+	int state = Fl::event_state();
+	bool shift = (state & FL_SHIFT) != 0;
+	bool other = (state & (FL_ALT | FL_META)) != 0;
+	if ((state & FL_CTRL) != 0 && !other) {
+		switch (key) {
+			case 'a':
+				SelectAll();
+				return 1;
+			case 'c':
+			case FL_Insert:
+				CopySelection(1);
+				return 1;
+			case 's':
+				if (!save)
+					return 0;
+				Save();
+				return 1;
+			case 'v':
+				if (fEditable)
+					Fl::paste(*this, 1);
+				return fEditable ? 1 : 0;
+			case 'x':
+				if (!fEditable)
+					return 0;
+				CopySelection(1);
+				ReplaceSelection("", 0);
+				return 1;
+			default:
+				break;
+		}
+	}
+	if (key == FL_Menu || (shift && key == FL_F + 10)) {
+		ShowMenu(TextX(), TextY());
+		return 1;
+	}
+	if (other)
+		return 0;
+	return fEditable ? EditKey(key, shift) : ScrollKey(key);
+}
+
+// A read-only view scrolls: Page Up and Page Down by the lines that fit, Home and End
+// to the lines' starts and ends, with Ctrl to the text's start and end.
+int TextWidget::ScrollKey(int key)
+{
+	long long page = (long long)PageLines();
+	bool ctrl = Fl::event_state(FL_CTRL) != 0;
+	switch (key) {
+		case FL_Up:
+			ScrollTo(Toward(fTop, -1), fLeft);
+			return 1;
+		case FL_Down:
+			ScrollTo(fTop + 1, fLeft);
+			return 1;
+		case FL_Page_Up:
+			ScrollTo(Toward(fTop, -page), fLeft);
+			return 1;
+		case FL_Page_Down:
+			ScrollTo(fTop + size_t(page), fLeft);
+			return 1;
+		case FL_Left:
+			ScrollTo(fTop, Toward(fLeft, -1));
+			return 1;
+		case FL_Right:
+			ScrollTo(fTop, fLeft + 1);
+			return 1;
+		case FL_Home:
+			ScrollTo(ctrl ? 0 : fTop, 0);
+			return 1;
+		case FL_End:
+			if (ctrl)
+				ScrollTo(std::numeric_limits<size_t>::max() / 2, 0);
+			else
+				ScrollTo(fTop, std::numeric_limits<size_t>::max() / 2);
+			return 1;
+		default:
+			return 0;
+	}
+}
+
+int TextWidget::EditKey(int key, bool shift)
+{
+	switch (key) {
+		case FL_BackSpace:
+		case FL_Delete:
+			if (fAnchor == fCaret)
+				fAnchor = MovedCaret(key == FL_BackSpace ? FL_Left : FL_Right);
+			ReplaceSelection("", 0);
+			return 1;
+		case FL_Enter:
+		case FL_KP_Enter:
+			ReplaceSelection("\n", 1);
+			return 1;
+		case FL_Left:
+		case FL_Right:
+		case FL_Up:
+		case FL_Down:
+		case FL_Home:
+		case FL_End:
+		case FL_Page_Up:
+		case FL_Page_Down: {
+			size_t moved = MovedCaret(key);
+			if (key == FL_Page_Up || key == FL_Page_Down) {
+				long long page = (long long)PageLines();
+				ScrollTo(Toward(fTop, key == FL_Page_Up ? -page : page), fLeft);
+			}
+			fCaret = moved;
+			if (!shift)
+				fAnchor = fCaret;
+			ShowOffset(fCaret);
+			redraw();
+			return 1;
+		}
+		default:
+			break;
+	}
+	const char* typed = Fl::event_text();
+	if (Fl::event_length() > 0 && Fl::event_state(FL_CTRL) == 0
+		&& static_cast<unsigned char>(typed[0]) >= 0x20 && typed[0] != 0x7F) {
+		ReplaceSelection(typed, size_t(Fl::event_length()));
+		return 1;
+	}
+	return 0;
+}
+
+size_t TextWidget::MovedCaret(int key) const
+{
+	auto reading = fStore->LockForReading();
+	TextStore::Snapshot text = fStore->Read();
+	size_t end = std::min(fTakenIn, text.size);
+	if (text.generation != fGeneration)
+		return 0;
+	bool ctrl = Fl::event_state(FL_CTRL) != 0;
+	LineIndex::Position at = fIndex.Locate(text.bytes, end, true, fCaret);
+	long long lines = key == FL_Up ? -1 : key == FL_Down ? 1
+		: key == FL_Page_Up ? -(long long)PageLines() : (long long)PageLines();
+	switch (key) {
+		case FL_Left:
+			return PreviousBoundary(text.bytes, at.offset);
+		case FL_Right:
+			return at.offset < end ? at.offset + DecodeUnit(text.bytes + at.offset, end - at.offset, true).bytes : end;
+		case FL_Home:
+			return ctrl ? 0 : fIndex.LineStart(text.bytes, end, true, at.line);
+		case FL_End:
+			return ctrl ? end : fIndex.LineEnd(text.bytes, end, true, at.offset);
+		default:
+			if (lines > 0 && at.line + size_t(lines) >= fLines)
+				return end;
+			return fIndex.Seek(text.bytes, end, true, Toward(at.line, lines), at.column).offset;
+	}
+}
+
+void TextWidget::ReplaceSelection(const char* bytes, size_t length)
+{
+	if (!edited)
+		return;
+	Selection selection = Selected();
+	edited(selection.from, selection.to, std::string(bytes, length));
+	fAnchor = fCaret = selection.from + length;
+	CatchUp();
+	ShowOffset(fCaret);
+	redraw();
+}
+
+void TextWidget::ShowMenu(int x, int y)
+{
+	Fl_Menu_Item items[] = {
+		{"Copy", FL_CTRL + 'c', nullptr, nullptr, fAnchor != fCaret ? 0 : FL_MENU_INACTIVE, 0, 0, 0, 0},
+		{"Select All", FL_CTRL + 'a', nullptr, nullptr, 0, 0, 0, 0, 0},
+		{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0},
+		{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
+	};
+	if (!save)
+		items[2].text = nullptr;
+	Fl_Widget_Tracker alive(this);
+	const Fl_Menu_Item* chosen = items->popup(x, y);
+	if (alive.deleted())
+		return;
+	if (chosen == &items[0])
+		CopySelection(1);
+	else if (chosen == &items[1])
+		SelectAll();
+	else if (chosen == &items[2])
+		Save();
+}
+
+// The chooser runs a loop of its own, in which the view may go: the hook runs from a
+// copy and touches nothing of the widget.
+void TextWidget::Save()
+{
+	std::function<void()> saving = save;
+	if (saving)
+		saving();
+}

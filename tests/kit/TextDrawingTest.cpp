@@ -1,0 +1,144 @@
+// What a text view draws and how it scrolls, checked on the screen's pixels and with
+// the keys and the mouse, as a person would see and use it.
+#include <KitTestAccess.h>
+#include <TextView.h>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "ScreenImage.h"
+#include "TextPresentation.h"
+#include "TextWindowFixture.h"
+
+using TextDrawingFixture = TextWindowFixture;
+
+TEST_F(TextDrawingFixture, ALongLineIsDrawnAsItArrives)
+{
+	std::string line(4 << 20, 'x');
+	for (size_t at = 0; at < line.size(); at += 16)
+		line[at] = char('0' + at / 16 % 10);
+	Show(line, 64);
+	ScreenImage image = Rows(1, [&](const ScreenImage& shot) { return InkInEachRow(shot, 1); });
+	EXPECT_TRUE(InkInEachRow(image, 1)) << "the line is not drawn";
+	EXPECT_EQ(KitTestAccess::ShownText(view).size(), line.size());
+}
+
+TEST_F(TextDrawingFixture, LinesLongerThanTheScreenIsWideAreDrawnToTheirEnd)
+{
+	std::string text;
+	for (int line = 0; line < 3; line++)
+		text += std::string(4500, 'a' + char(line)) + "END\n";
+	Show(text);
+	ScreenImage start = Rows(3, [&](const ScreenImage& shot) { return InkInEachRow(shot, 3); });
+	EXPECT_TRUE(InkInEachRow(start, 3)) << "the lines' starts are not drawn";
+
+	ClickIntoTheText();
+	x.Key("End");  // to the lines' ends
+	ScreenImage end = Rows(3, [&](const ScreenImage& shot) {
+		return InkInEachRow(shot, 3) && shot.pixels != start.pixels;
+	});
+	EXPECT_TRUE(InkInEachRow(end, 3)) << "the lines' ends are not drawn";
+	EXPECT_NE(end.pixels, start.pixels) << "the view did not scroll to the lines' ends";
+}
+
+TEST_F(TextDrawingFixture, PageKeysMoveByThePageOfLinesThatFit)
+{
+	std::string text;
+	for (int line = 0; line < 100; line++)
+		text += "line " + std::to_string(line) + "\r\n";
+	Show(text);
+	size_t page = KitTestAccess::Grid(view).pageLines;
+	ASSERT_GT(page, 1u);
+	ClickIntoTheText();
+	struct Step {
+		const char* key;
+		size_t topLine;
+	};
+	for (const Step& step : {Step{"Page_Down", page}, Step{"Page_Down", 2 * page},
+		Step{"Page_Up", page}, Step{"Down", page + 1}, Step{"Page_Up", 1}, Step{"Page_Up", 0}}) {
+		x.Key(step.key);
+		EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::Grid(view).topLine == step.topLine; },
+			1000)) << "after " << step.key << " the first line shown is "
+			<< KitTestAccess::Grid(view).topLine << ", not " << step.topLine;
+	}
+}
+
+TEST_F(TextDrawingFixture, EveryScriptIsDrawnWithAFontThatHasIt)
+{
+	// Line 0 holds a character no font has: the fixed font's missing-glyph mark.
+	const std::vector<std::string> lines = {
+		"\xCD\xB8",
+		"\xE7\x99\xBB\xE9\x8C\xB2\xE8\x80\x85\xE5\x90\x8D\xE3\x83\x89\xE3\x83\xA1\xE3\x82\xA4\xE3\x83\xB3",
+		"\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1",
+		"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xF0\x9F\x98\x80\xF0\x9F\x98\x8E",
+	};
+	std::string text;
+	for (const std::string& line : lines)
+		text += line + "\n";
+	Show(text);
+	KitTestAccess::TextGrid grid = KitTestAccess::Grid(view);
+	ScreenImage image = Rows(lines.size(), [&](const ScreenImage& shot) {
+		return InkInEachRow(shot, lines.size());
+	});
+	int cell = grid.cellWidth, height = grid.lineHeight;
+	std::vector<bool> box = image.InkShape(0, 0, cell, height);
+
+	std::set<std::vector<bool>> wideShapes;
+	for (size_t row = 1; row < lines.size(); row++) {
+		const std::string& line = lines[row];
+		size_t column = 0;
+		for (size_t at = 0; at < line.size();) {
+			TextUnit unit = DecodeUnit(reinterpret_cast<const unsigned char*>(line.data()) + at,
+				line.size() - at, true);
+			size_t cells = CellsOf(unit.character);
+			std::string character = line.substr(at, unit.bytes);
+			at += unit.bytes;
+			int left = int(column) * cell, top = int(row) * height;
+			column += cells;
+			if (unit.character == ' ')
+				continue;
+			EXPECT_GT(image.CountInk(left, top, int(cells) * cell, height), 0)
+				<< "\"" << character << "\" is not drawn";
+			for (int shift = 0; shift + cell <= int(cells) * cell; shift++) {
+				EXPECT_NE(image.InkShape(left + shift, top, cell, height), box)
+					<< "\"" << character << "\" is drawn as the missing-glyph mark";
+			}
+			if (cells == 2 && row == 1)
+				wideShapes.insert(image.InkShape(left, top, 2 * cell, height));
+		}
+	}
+	EXPECT_EQ(wideShapes.size(), 8u) << "the CJK characters do not all look different";
+}
+
+TEST_F(TextDrawingFixture, TheContextMenuSelectsAllAndCopies)
+{
+	const std::string text = "domain: example.com\r\nstatus: \xE4" "ctive\n";
+	Show(text);
+	KitTestAccess::TextGrid grid = KitTestAccess::Grid(view);
+	int clickX = int(kWindowFrame.left) + grid.x + 30, clickY = int(kWindowFrame.top) + grid.y + 5;
+	x.Focus(id);
+	int shown = x.CountMappedTopLevels();
+	ScreenImage unselected = Rows(2, [](const ScreenImage&) { return true; });
+	for (const char* item : {"Select All", "Copy"}) {
+		// Copy needs the selection: the first pick has drawn it.
+		if (std::string(item) == "Copy") {
+			ASSERT_TRUE(WaitUntil([&] {
+				return Rows(2, [](const ScreenImage&) { return true; }).pixels != unselected.pixels;
+			})) << "Select All selected nothing";
+		}
+		// A click while the last menu is still closing may go to it: click again.
+		bool opened = false;
+		for (int attempt = 0; attempt < 3 && !opened; attempt++) {
+			x.Click(clickX, clickY, 3);
+			opened = x.WaitForMappedTopLevels(shown + 1, 1000);
+		}
+		ASSERT_TRUE(opened) << "no context menu for " << item;
+		x.Key("Down");  // the first item that can be chosen: Copy needs a selection
+		x.Key("Return");
+		ASSERT_TRUE(WaitUntil([&] { return x.CountMappedTopLevels() == shown; }));
+	}
+	std::string copied;
+	EXPECT_TRUE(WaitUntil([&] { return (copied = x.Clipboard()) == Present(text.data(), text.size()); }))
+		<< "the clipboard holds: " << copied;
+}
