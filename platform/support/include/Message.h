@@ -1,6 +1,7 @@
 // BMessage: a 32-bit code with named, typed fields. Only string fields exist so far.
 // A message is plain data: copy it freely, post copies to loopers. Fields keep the order
-// in which they were first added; finding or adding one by name takes constant time.
+// in which they were first added; finding or adding one by name takes constant time
+// (on average; many fields get an index by name).
 #pragma once
 
 #include <memory>
@@ -49,8 +50,10 @@ private:
 		std::vector<std::string> values;
 	};
 	const Field* FindField(const char* name) const;
+	static constexpr size_t kFieldsWithoutIndex = 8;
 
 	std::vector<Field> fFields;
-	std::unordered_map<std::string, size_t> fFieldIndex;  // name -> position in fFields
+	// Name -> position in fFields, once there are more than kFieldsWithoutIndex.
+	std::unordered_map<std::string, size_t> fFieldIndex;
 	std::shared_ptr<const OutsideOrigin> fOrigin;  // shared by every copy
 };

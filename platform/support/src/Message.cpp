@@ -16,11 +16,18 @@ status_t BMessage::AddString(const char* name, const std::string& text)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
-	auto added = fFieldIndex.emplace(name, fFields.size());
-	if (added.second)
-		fFields.push_back(Field{name, B_STRING_TYPE, {text}});
-	else
-		fFields[added.first->second].values.push_back(text);
+	if (Field* field = const_cast<Field*>(FindField(name))) {
+		field->values.push_back(text);
+		return B_OK;
+	}
+	fFields.push_back(Field{name, B_STRING_TYPE, {text}});
+	// Few fields are found quickest in order; many get an index.
+	if (!fFieldIndex.empty()) {
+		fFieldIndex.emplace(name, fFields.size() - 1);
+	} else if (fFields.size() > kFieldsWithoutIndex) {
+		for (size_t i = 0; i < fFields.size(); i++)
+			fFieldIndex.emplace(fFields[i].name, i);
+	}
 	return B_OK;
 }
 
@@ -28,6 +35,13 @@ const BMessage::Field* BMessage::FindField(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
+	if (fFieldIndex.empty()) {
+		for (const Field& field : fFields) {
+			if (field.name == name)
+				return &field;
+		}
+		return nullptr;
+	}
 	auto found = fFieldIndex.find(name);
 	return found != fFieldIndex.end() ? &fFields[found->second] : nullptr;
 }
