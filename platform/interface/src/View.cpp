@@ -1,7 +1,6 @@
 #include "View.h"
 
 #include <FL/Fl_Group.H>
-#include <FL/Fl_Text_Display.H>
 #include <FL/Fl_Widget.H>
 
 #include <cstring>
@@ -9,6 +8,7 @@
 #include "Window.h"
 #include "Accessibility.h"
 #include "Display.h"
+#include "TextWidget.h"
 #include "KitTestAccess.h"
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
@@ -30,10 +30,10 @@ BView::~BView()
 namespace {
 
 // The groups that rows and scroll views build around their controls pass Tab on to what
-// they hold. A text display is a group too (of its scroll bars), but one control.
+// they hold. A text view's widget is a group too (of its scroll bars), but one control.
 bool PassesFocusOn(Fl_Widget* widget)
 {
-	return widget->as_group() != nullptr && dynamic_cast<Fl_Text_Display*>(widget) == nullptr;
+	return widget->as_group() != nullptr && dynamic_cast<TextWidget*>(widget) == nullptr;
 }
 
 }  // namespace
