@@ -1,4 +1,7 @@
 #include <KitTestAccess.h>
+
+#include <chrono>
+#include <thread>
 #include <Application.h>
 #include <ScrollView.h>
 #include <TextView.h>
@@ -174,8 +177,10 @@ TEST_F(TextViewFixture, AnEditableViewTakesWhatIsTyped)
 	view->SetText("query\r\n");
 	unsigned long id = x.WaitForWindow("Typing test");
 	ASSERT_NE(id, 0u);
+	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownBytes(view) == 7; }));
 	x.Focus(id);
 	x.Click(100 + 300, 100 + 150);  // below the text: its end
+	std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the click lands first
 	x.Type("ab1");
 	x.Key("BackSpace");
 	x.Key("Return");

@@ -48,7 +48,13 @@ int TextWidget::handle(int event)
 			if (fBarWidth > 0 && (Fl::event_inside(static_cast<const Fl_Widget*>(fVertical)) || Fl::event_inside(static_cast<const Fl_Widget*>(fHorizontal))))
 				return Fl_Group::handle(event);
 			if (Fl::focus() != this) {
+				// A click gives the focus even to a view Tab passes by; FLTK only gives it
+				// to widgets that show their focus, so this one does for the moment.
+				bool tabStop = visible_focus() != 0;
+				set_visible_focus();
 				Fl::focus(this);
+				if (!tabStop)
+					clear_visible_focus();
 				handle(FL_FOCUS);
 			}
 			if (Fl::event_button() == FL_RIGHT_MOUSE) {

@@ -64,6 +64,7 @@ public:
 	}
 
 	bool ShowsBusy() const { return fShowsBusy; }
+	int idleLooks = 0;  // looks in a row that found the thread between messages
 
 private:
 	bool fShowsBusy = false;
@@ -303,9 +304,16 @@ void BWindow::WatchBusyWindows(void*)
 		if (widget == nullptr)
 			continue;
 		int64 since = widget->owner->fHandlingSince;
-		atWork = atWork || since != 0;
-		// Once shown, the busy cursor stays while messages follow one another.
-		widget->ShowBusy(since != 0 && (widget->ShowsBusy() || now - since > kBusyAfterNs));
+		// Once shown, the busy cursor stays while messages follow one another: it goes
+		// only when the thread was found between messages twice in a row.
+		if (since != 0) {
+			widget->idleLooks = 0;
+			widget->ShowBusy(widget->ShowsBusy() || now - since > kBusyAfterNs);
+		} else if (widget->ShowsBusy() && ++widget->idleLooks >= 2) {
+			widget->idleLooks = 0;
+			widget->ShowBusy(false);
+		}
+		atWork = atWork || since != 0 || widget->ShowsBusy();
 	}
 	if (atWork && !sWatchingBusy.exchange(true))
 		Fl::repeat_timeout(kBusyWatchSeconds, WatchBusyWindows);
