@@ -55,7 +55,7 @@ protected:
 		field = new BMenuField(BRect(10, 30, 280, 20), "ctlServer", "Server:", menu, B_FOLLOW_TOP,
 			B_WILL_DRAW);
 		field->SetDivider(50);
-		window = new RecordingWindow("Pop-up test", kWindowFrame);
+		window = new RecordingWindow("Pop-up test", kWindowFrame, &windowGone);
 		window->AddChild(new BTextControl(BRect(10, 5, 200, 15), "ctlWhois", "Whois:", "", nullptr));
 		window->AddChild(field);
 		window->Show();
@@ -113,6 +113,7 @@ protected:
 		return std::find(shown.items.begin(), shown.items.end(), item) != shown.items.end();
 	}
 
+	std::atomic<bool> windowGone{false};  // outlives the application, which ends the window
 	std::unique_ptr<RunningApp> app;
 	XDriver x;
 	unsigned long id = 0;
@@ -263,7 +264,7 @@ TEST_F(PopUp, ACloseRequestWhileItIsOpenClosesItAndReachesTheWindow)
 	OpenByClick();
 	x.RequestClose(id);
 	EXPECT_TRUE(WaitForClosed());
-	EXPECT_TRUE(WaitUntil([&] { return window->quitRequests == 1; })) << "the close request was lost";
+	EXPECT_TRUE(WaitUntil([&] { return windowGone.load(); })) << "the close request was lost";
 	EXPECT_TRUE(x.WaitForWindowGone("Pop-up test"));
 }
 
