@@ -113,6 +113,7 @@ protected:
 		return std::find(shown.items.begin(), shown.items.end(), item) != shown.items.end();
 	}
 
+	std::atomic<bool> windowGone{false};  // outlives the application, which ends the window
 	std::unique_ptr<RunningApp> app;
 	XDriver x;
 	unsigned long id = 0;

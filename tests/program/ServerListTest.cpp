@@ -229,6 +229,19 @@ INSTANTIATE_TEST_SUITE_P(Folders, RefusedServer, testing::Values(
 		"Unable to store the server: No space left on device"}),
 	[](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
+TEST_F(ServerList, ANameAlreadyListedInAReadOnlyFolderIsMarkedWithoutAnError)
+{
+	ConfinedFolder folder(ConfinedFolder::Kind::ReadOnly, {"whois.iana.org", "whois.ripe.net"});
+	if (!folder.Ready())
+		GTEST_SKIP() << "no private mount for a confined folder: " << folder.Error();
+	setenv("XDG_CONFIG_HOME", folder.ConfigFolder().c_str(), 1);
+	StartProgram();
+	std::string other = MarkedLabel() == "whois.iana.org" ? "whois.ripe.net" : "whois.iana.org";
+	EXPECT_EQ(Add(other), std::vector<std::string>{"SaveServer Called"});
+	EXPECT_EQ(MarkedLabel(), other);
+	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
+}
+
 TEST_F(ServerList, ANameThatIsALinkIsMarkedAndNothingIsWrittenThroughIt)
 {
 	settings.AddServer("whois.iana.org");

@@ -118,16 +118,18 @@ void PopUpMenu::Place(int anchorY, int anchorHeight, int workY, int workHeight)
 
 void PopUpMenu::Abandon()
 {
-	fDone = nullptr;
 	Release();
+	delete this;
 }
 
+// From its own event handling: the window goes once FLTK is done with the event.
 void PopUpMenu::Close(int row)
 {
 	int32 item = fList.Selectable(row) ? fList.At(row).item : -1;
 	Done done = std::move(fDone);
 	fDone = nullptr;
 	Release();
+	Fl::delete_widget(this);
 	if (done)
 		done(item);
 }
@@ -144,7 +146,6 @@ void PopUpMenu::Release()
 		sOpen = nullptr;
 	}
 	hide();
-	Fl::delete_widget(this);
 }
 
 // FLTK drops a close request that comes during a grab; the pop-up gives way to it.

@@ -30,7 +30,8 @@ public:
 	// it. `fromKeyboard`: the choice starts on the marked row, or the first one.
 	static PopUpMenu* Open(std::vector<PopUpList::Row> rows, bool radio, int anchorX, int anchorY,
 		int anchorWidth, int anchorHeight, bool fromKeyboard, Done done);
-	// Closes without calling back; for an owner that goes away.
+	// Closes and deletes it without calling back; for an owner that goes away (never
+	// from within the pop-up's own callback).
 	void Abandon();
 
 	int handle(int event) override;
