@@ -120,7 +120,6 @@ protected:
 	BMenu* menu = nullptr;
 	BMenuField* field = nullptr;
 	RecordingWindow* window = nullptr;
-	std::atomic<bool> windowGone{false};
 };
 
 // Heights of the runs of pixel rows that hold dark (text) pixels.
