@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "Spawn.h"
+
 extern char** environ;
 
 namespace {
@@ -57,7 +59,8 @@ pid_t Spawn(const std::vector<std::string>& arguments,
 	Redirect(&actions, input, 0, O_RDONLY);
 	Redirect(&actions, output, 1, O_WRONLY);
 	pid_t pid = -1;
-	if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data()) != 0)
+	UnblockedSignals unblocked;
+	if (posix_spawnp(&pid, argv[0], &actions, unblocked.Attributes(), argv.data(), envp.data()) != 0)
 		pid = -1;
 	posix_spawn_file_actions_destroy(&actions);
 	return pid;

@@ -4,6 +4,20 @@
 #include <spawn.h>
 #include <unistd.h>
 
+UnblockedSignals::UnblockedSignals()
+{
+	posix_spawnattr_init(&fAttributes);
+	sigset_t none;
+	sigemptyset(&none);
+	posix_spawnattr_setsigmask(&fAttributes, &none);
+	posix_spawnattr_setflags(&fAttributes, POSIX_SPAWN_SETSIGMASK);
+}
+
+UnblockedSignals::~UnblockedSignals()
+{
+	posix_spawnattr_destroy(&fAttributes);
+}
+
 SpawnedProcess SpawnWithOutput(char* const argv[], char* const envp[], bool withErrors)
 {
 	SpawnedProcess process;
@@ -16,16 +30,9 @@ SpawnedProcess SpawnWithOutput(char* const argv[], char* const envp[], bool with
 	if (withErrors)
 		posix_spawn_file_actions_adddup2(&actions, out[1], 2);
 	posix_spawn_file_actions_addclose(&actions, out[0]);
-	// The test process may block signals (the kit does, for its own quit signals).
-	posix_spawnattr_t attributes;
-	posix_spawnattr_init(&attributes);
-	sigset_t none;
-	sigemptyset(&none);
-	posix_spawnattr_setsigmask(&attributes, &none);
-	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
-	if (posix_spawnp(&process.pid, argv[0], &actions, &attributes, argv, envp) != 0)
+	UnblockedSignals unblocked;
+	if (posix_spawnp(&process.pid, argv[0], &actions, unblocked.Attributes(), argv, envp) != 0)
 		process.pid = -1;
-	posix_spawnattr_destroy(&attributes);
 	posix_spawn_file_actions_destroy(&actions);
 	close(out[1]);
 	process.output = out[0];

@@ -352,17 +352,7 @@ void XDriver::Wheel(int rootX, int rootY, int clicks)
 
 std::vector<unsigned long> XDriver::Capture(const XRect& area)
 {
-	std::vector<unsigned long> pixels;
-	XImage* image = XGetImage(fDisplay, DefaultRootWindow(fDisplay), area.x, area.y,
-		unsigned(area.width), unsigned(area.height), AllPlanes, ZPixmap);
-	if (image == nullptr)
-		return pixels;
-	for (int y = 0; y < area.height; y++) {
-		for (int x = 0; x < area.width; x++)
-			pixels.push_back(XGetPixel(image, x, y) & 0xFFFFFF);
-	}
-	XDestroyImage(image);
-	return pixels;
+	return Pixels(DefaultRootWindow(fDisplay), area);
 }
 
 XRect XDriver::Screen()

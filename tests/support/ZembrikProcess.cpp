@@ -48,17 +48,11 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 	} else {
 		posix_spawn_file_actions_adddup2(&actions, out[1], 1);
 	}
-	// The test process may block signals (the kit does, for its own quit signals).
-	posix_spawnattr_t attributes;
-	posix_spawnattr_init(&attributes);
-	sigset_t none;
-	sigemptyset(&none);
-	posix_spawnattr_setsigmask(&attributes, &none);
-	posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+	UnblockedSignals unblocked;
 	char* argv[] = {const_cast<char*>(ZEMBRIK_BINARY), nullptr};
-	if (posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, &attributes, argv, envp.data()) != 0)
+	if (posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, unblocked.Attributes(), argv, envp.data())
+		!= 0)
 		fPid = -1;
-	posix_spawnattr_destroy(&attributes);
 	posix_spawn_file_actions_destroy(&actions);
 	close(out[1]);
 	if (output != OutputMode::Collected) {
