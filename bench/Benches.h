@@ -1,8 +1,11 @@
 // The parts of the benchmarks; zembrik_bench.cpp runs them.
 #pragma once
 
+#include <string>
+
 struct BenchOptions {
 	int rounds = 0;  // 0: each part's own number of rounds
+	std::string reply;  // lookups: only the reply of this size ("2KiB"); "": all
 };
 
 void BenchLookups(const BenchOptions& options);

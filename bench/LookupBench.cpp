@@ -144,6 +144,14 @@ void RunRound(InProcessZembrik& zembrik, const ReplySize& size, TimingServer& se
 	}
 }
 
+// "2 KiB" is asked for as "2KiB".
+bool Chosen(const ReplySize& size, const BenchOptions& options)
+{
+	std::string name = size.name;
+	name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+	return options.reply.empty() || options.reply == name;
+}
+
 std::string AgainstBare(const SizeRuns& runs, size_t reference)
 {
 	return Ratio(Quartiles(PairedRatios(runs.references[reference], runs.references[0])));
@@ -191,7 +199,7 @@ void BenchLookups(const BenchOptions& options)
 		for (size_t i = 0; i < std::size(kSizes); i++) {
 			int total = options.rounds > 0 ? options.rounds : kSizes[i].rounds;
 			int rounds = total * (pass + 1) / kPasses - total * pass / kPasses;
-			if (rounds == 0)
+			if (rounds == 0 || !Chosen(kSizes[i], options))
 				continue;
 			TimingServer server(kSizes[i].bytes);
 			if (!server.Listening()) {
@@ -207,12 +215,16 @@ void BenchLookups(const BenchOptions& options)
 		"medians (quartiles) of each run against the bare client's run nearest in time",
 		{"reply", "Zembrik", "bare 64-byte client", "Zembrik ÷ bare", "target", "met",
 			"Debian whois ÷ bare", "64 KiB reads ÷ bare", "nc ÷ bare"});
-	for (size_t i = 0; i < std::size(kSizes); i++)
-		ReportLookups(lookups, kSizes[i], runs[i]);
+	for (size_t i = 0; i < std::size(kSizes); i++) {
+		if (Chosen(kSizes[i], options))
+			ReportLookups(lookups, kSizes[i], runs[i]);
+	}
 	Table display("The display: its thread's CPU per lookup, and the whole reply drawn after "
 		"the lookup's end; medians (quartiles)",
 		{"reply", "display-thread CPU", "per MiB", "target", "met", "reply drawn after the end",
 			"target", "met", "request read after accept: Zembrik / bare"});
-	for (size_t i = 0; i < std::size(kSizes); i++)
-		display.Row(DisplayRow(kSizes[i], runs[i]));
+	for (size_t i = 0; i < std::size(kSizes); i++) {
+		if (Chosen(kSizes[i], options))
+			display.Row(DisplayRow(kSizes[i], runs[i]));
+	}
 }

@@ -1,5 +1,6 @@
-// The benchmarks: zembrik-bench [lookups|startup|memory|servers] [--rounds N]. Prints
-// Markdown tables of medians, spreads, paired ratios, targets and whether each is met.
+// The benchmarks: zembrik-bench [lookups|startup|memory|servers] [--rounds N]
+// [--reply SIZE]. Prints Markdown tables of medians, spreads, paired ratios, targets and
+// whether each is met.
 // Run through bench/run, which builds it optimised and gives it a display and a bus.
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +15,7 @@
 
 namespace {
 
-const char kUsage[] = "usage: zembrik-bench [lookups|startup|memory|servers] [--rounds N]\n";
+const char kUsage[] = "usage: zembrik-bench [lookups|startup|memory|servers] [--rounds N] [--reply 2KiB|64KiB|1MiB|16MiB|64MiB]\n";
 
 // What the program under test echoes goes nowhere; the report goes to the terminal.
 void SendOutputAway()
@@ -34,6 +35,8 @@ int main(int argc, char** argv)
 	for (int i = 1; i < argc; i++) {
 		if (std::strcmp(argv[i], "--rounds") == 0 && i + 1 < argc && std::atoi(argv[i + 1]) > 0)
 			options.rounds = std::atoi(argv[++i]);
+		else if (std::strcmp(argv[i], "--reply") == 0 && i + 1 < argc)
+			options.reply = argv[++i];
 		else if (only.empty() && argv[i][0] != '-')
 			only = argv[i];
 		else {
