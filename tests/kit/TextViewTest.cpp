@@ -125,11 +125,24 @@ TEST_F(TextViewFixture, ATextBeyondTheLimitKeepsItsFirstBytesAndSaysWhereItStopp
 	})) << "the display ends with: " << shown.substr(shown.size() - std::min<size_t>(shown.size(), 100));
 	EXPECT_GE(KitTestAccess::HeldTextBytes(view), kLimit);
 
-	// Emptied, the view gives its memory back and says nothing of the old reply.
+	// Emptied, the view says nothing of the old reply.
 	view->SetText("");
 	view->Insert("next reply\n");
 	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(view) == "next reply\n"; }));
-	EXPECT_LT(KitTestAccess::HeldTextBytes(view), size_t(16 * 1024));
+}
+
+// A replaced text keeps 2 MiB of its memory for the next one and gives back the rest.
+TEST_F(TextViewFixture, AnEmptiedViewGivesBackAllButTheMemoryTheNextReplyReuses)
+{
+	constexpr size_t kKept = 2 * 1024 * 1024;
+	const std::string piece(64 * 1024, 'x');
+	for (size_t held = 0; held < 4 * kKept; held += piece.size())
+		view->Insert(piece.data(), int32(piece.size()));
+	EXPECT_GE(KitTestAccess::HeldTextBytes(view), 4 * kKept);
+	view->SetText("");
+	view->Insert("next reply\n");
+	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(view) == "next reply\n"; }));
+	EXPECT_LT(KitTestAccess::HeldTextBytes(view), kKept + 16 * 1024);
 }
 
 TEST_F(TextViewFixture, TheDisplayShowsLineEndsAndLatin1)

@@ -11,6 +11,9 @@ namespace {
 
 // Shrinking by less than this keeps the memory: not worth a system call.
 constexpr size_t kReleaseBytes = 16 * 1024;
+// What a replaced text keeps of its memory, so that the next text of a similar size
+// reuses pages instead of faulting in a fresh one every 4 KiB.
+constexpr size_t kKeptForNextText = 2 * 1024 * 1024;
 
 size_t PageSize()
 {
@@ -77,10 +80,10 @@ size_t ByteBuffer::Assign(const char* bytes, size_t length)
 		std::memmove(fData, bytes, kept);
 	fSize = kept;
 	Terminate();
-	size_t keep = RoundUpToPage(fSize + 1);
+	size_t keep = RoundUpToPage(std::max(fSize + 1, kKeptForNextText));
 	if (fCommitted > keep + kReleaseBytes) {
 		madvise(fData + keep, RoundUpToPage(fCommitted) - keep, MADV_DONTNEED);
-		fCommitted = fSize + 1;
+		fCommitted = keep;
 	}
 	return kept;
 }

@@ -1,7 +1,7 @@
 // Bytes in one stretch of address space reserved up front for the whole capacity. They
 // never move, so a reader that knows how many bytes are there can read them while more
-// are appended behind; memory is committed as bytes are written and given back when the
-// text shrinks. Always NUL-terminated behind its bytes.
+// are appended behind; memory is committed as bytes are written and given back, beyond
+// the first 2 MiB, when the text is replaced. Always NUL-terminated behind its bytes.
 #pragma once
 
 #include <cstddef>
