@@ -1,6 +1,7 @@
 #include "StandardOutput.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@ constexpr auto kGatherTime = std::chrono::milliseconds(5);
 constexpr auto kPatience = std::chrono::milliseconds(500);
 constexpr size_t kBlockSize = 64 * 1024;  // and the most one write call takes
 constexpr size_t kSpareBlocks = 8;
+constexpr auto kKeepSpares = std::chrono::milliseconds(250);
 
 // Bytes waiting to be written, in blocks filled in turn, so that appending never moves
 // what is there. Written blocks come back for reuse while the writer is busy.
@@ -86,7 +88,15 @@ public:
 		return size;
 	}
 
-	void ReleaseSpares() { std::vector<std::string>().swap(fSpares); }
+	// Returns whether a burst's blocks went: they lie in the arena of the thread that
+	// wrote, among smaller allocations that outlive them, so the allocator keeps their
+	// pages until asked to trim.
+	bool ReleaseSpares()
+	{
+		bool burst = fSpares.size() > 1;
+		std::vector<std::string>().swap(fSpares);
+		return burst;
+	}
 
 private:
 	std::string NewBlock()
@@ -172,10 +182,20 @@ void WriterThread()
 	for (;;) {
 		if (w.pending.Empty()) {
 			w.awake = false;
-			w.pending.ReleaseSpares();
-			if (w.stopping)
+			if (w.stopping) {
+				w.pending.ReleaseSpares();
 				break;
-			w.wake.wait(guard, [&] { return w.awake || w.stopping; });
+			}
+			// The spares serve the next burst (lookups in a row fault in no fresh pages);
+			// after a while without one they go back to the system.
+			if (!w.wake.wait_for(guard, kKeepSpares, [&] { return w.awake || w.stopping; })) {
+				if (w.pending.ReleaseSpares()) {
+					guard.unlock();
+					malloc_trim(0);
+					guard.lock();
+				}
+				w.wake.wait(guard, [&] { return w.awake || w.stopping; });
+			}
 			continue;
 		}
 		std::vector<std::string> batch = w.pending.Take();
