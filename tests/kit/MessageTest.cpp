@@ -16,6 +16,19 @@ TEST(Message, FindsEveryValueAddedUnderAName)
 	EXPECT_STREQ(text, "second");
 }
 
+// Short texts live inside the fields, which move as fields and values are added.
+TEST(Message, AddsTextItHoldsItself)
+{
+	BMessage message(17000);
+	message.AddString("a", "x");
+	message.AddString("a", message.FindString("a"));
+	message.AddString(message.FindString("a", 1), "named by a value");
+	message.AddString("b", message.FindString("x"));
+	EXPECT_STREQ(message.FindString("a", 1), "x");
+	EXPECT_STREQ(message.FindString("x"), "named by a value");
+	EXPECT_STREQ(message.FindString("b"), "named by a value");
+}
+
 TEST(Message, AskingForAMissingFieldFailsCleanly)
 {
 	BMessage message(17000);

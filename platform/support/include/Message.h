@@ -44,12 +44,20 @@ public:
 private:
 	friend class OutsideOrigin;
 
+	// Most fields hold one value: it lives in the field, so adding it allocates only
+	// for its text.
 	struct Field {
 		std::string name;
 		uint32 type;
-		std::vector<std::string> values;
+		std::string first;
+		std::vector<std::string> more;
+
+		size_t Count() const { return 1 + more.size(); }
+		const std::string& Value(size_t index) const { return index == 0 ? first : more[index - 1]; }
 	};
 	const Field* FindField(const char* name) const;
+	// Appends under `name`, in a new field when there is none yet.
+	void AddValue(const char* name, std::string&& value);
 	static constexpr size_t kFieldsWithoutIndex = 8;
 
 	std::vector<Field> fFields;

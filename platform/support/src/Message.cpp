@@ -9,26 +9,38 @@ status_t BMessage::AddString(const char* name, const char* text)
 {
 	if (name == nullptr || text == nullptr)
 		return B_BAD_VALUE;
-	return AddString(name, std::string(text));
+	AddValue(name, std::string(text));
+	return B_OK;
 }
 
 status_t BMessage::AddString(const char* name, const std::string& text)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
+	AddValue(name, std::string(text));
+	return B_OK;
+}
+
+// The value is a copy made before the fields move, and the name is copied before
+// they do: either may be text of this message's own.
+void BMessage::AddValue(const char* name, std::string&& value)
+{
 	if (Field* field = const_cast<Field*>(FindField(name))) {
-		field->values.push_back(text);
-		return B_OK;
+		field->more.push_back(std::move(value));
+		return;
 	}
-	fFields.push_back(Field{name, B_STRING_TYPE, {text}});
+	Field field;
+	field.name = name;
+	field.type = B_STRING_TYPE;
+	field.first = std::move(value);
+	fFields.push_back(std::move(field));
 	// Few fields are found quickest in order; many get an index.
 	if (!fFieldIndex.empty()) {
-		fFieldIndex.emplace(name, fFields.size() - 1);
+		fFieldIndex.emplace(fFields.back().name, fFields.size() - 1);
 	} else if (fFields.size() > kFieldsWithoutIndex) {
 		for (size_t i = 0; i < fFields.size(); i++)
 			fFieldIndex.emplace(fFields[i].name, i);
 	}
-	return B_OK;
 }
 
 const BMessage::Field* BMessage::FindField(const char* name) const
@@ -51,10 +63,10 @@ status_t BMessage::FindString(const char* name, int32 index, const char** text) 
 	const Field* field = FindField(name);
 	if (field == nullptr || field->type != B_STRING_TYPE)
 		return B_NAME_NOT_FOUND;
-	if (index < 0 || size_t(index) >= field->values.size())
+	if (index < 0 || size_t(index) >= field->Count())
 		return B_BAD_INDEX;
 	if (text != nullptr)
-		*text = field->values[size_t(index)].c_str();
+		*text = field->Value(size_t(index)).c_str();
 	return B_OK;
 }
 
@@ -123,10 +135,10 @@ std::string BMessage::ToString() const
 	}
 	std::string text = head;
 	for (const Field& field : fFields) {
-		for (size_t i = 0; i < field.values.size(); i++) {
+		for (size_t i = 0; i < field.Count(); i++) {
 			text += "    " + Escaped(field.name) + ", type = '"
 				+ CodeAsCharacters(field.type) + "' (string), [" + std::to_string(i)
-				+ "] = \"" + Escaped(field.values[i]) + "\"\n";
+				+ "] = \"" + Escaped(field.Value(i)) + "\"\n";
 		}
 	}
 	if (fFields.empty())
