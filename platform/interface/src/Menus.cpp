@@ -217,13 +217,16 @@ bool BMenu::Changed()
 
 void BMenu::Relabel(bool labelChanged) const
 {
-	BMenuField* field = nullptr;
-	{
-		MenuLock lock;
-		field = fField;
+	// Only a change of the label takes the mutex again: menus are built item by item.
+	if (labelChanged) {
+		BMenuField* field = nullptr;
+		{
+			MenuLock lock;
+			field = fField;
+		}
+		if (field != nullptr)
+			field->UpdateShownLabel();
 	}
-	if (labelChanged && field != nullptr)
-		field->UpdateShownLabel();
 	Accessibility::MenuChanged(const_cast<BMenu*>(this));
 }
 
