@@ -60,8 +60,40 @@ private:
 	void AddValue(const char* name, std::string&& value);
 	static constexpr size_t kFieldsWithoutIndex = 8;
 
+	// Name -> position in fields; held apart, so that a message of few fields stays
+	// small, and copied with the message.
+	class FieldIndex {
+	public:
+		using Positions = std::unordered_map<std::string, size_t>;
+		FieldIndex() = default;
+		FieldIndex(const FieldIndex& other) : fPositions(Copy(other)) {}
+		FieldIndex& operator=(const FieldIndex& other)
+		{
+			fPositions = Copy(other);
+			return *this;
+		}
+		FieldIndex(FieldIndex&&) noexcept = default;
+		FieldIndex& operator=(FieldIndex&&) noexcept = default;
+
+		bool empty() const { return fPositions == nullptr; }
+		Positions& Made()
+		{
+			if (fPositions == nullptr)
+				fPositions = std::make_unique<Positions>();
+			return *fPositions;
+		}
+		const Positions& Get() const { return *fPositions; }
+
+	private:
+		static std::unique_ptr<Positions> Copy(const FieldIndex& other)
+		{
+			return other.fPositions ? std::make_unique<Positions>(*other.fPositions) : nullptr;
+		}
+		std::unique_ptr<Positions> fPositions;
+	};
+
 	std::vector<Field> fFields;
-	// Name -> position in fFields, once there are more than kFieldsWithoutIndex.
-	std::unordered_map<std::string, size_t> fFieldIndex;
+	// Once there are more than kFieldsWithoutIndex.
+	FieldIndex fFieldIndex;
 	std::shared_ptr<const OutsideOrigin> fOrigin;  // shared by every copy
 };

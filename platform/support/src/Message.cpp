@@ -36,10 +36,10 @@ void BMessage::AddValue(const char* name, std::string&& value)
 	fFields.push_back(std::move(field));
 	// Few fields are found quickest in order; many get an index.
 	if (!fFieldIndex.empty()) {
-		fFieldIndex.emplace(fFields.back().name, fFields.size() - 1);
+		fFieldIndex.Made().emplace(fFields.back().name, fFields.size() - 1);
 	} else if (fFields.size() > kFieldsWithoutIndex) {
 		for (size_t i = 0; i < fFields.size(); i++)
-			fFieldIndex.emplace(fFields[i].name, i);
+			fFieldIndex.Made().emplace(fFields[i].name, i);
 	}
 }
 
@@ -54,8 +54,9 @@ const BMessage::Field* BMessage::FindField(const char* name) const
 		}
 		return nullptr;
 	}
-	auto found = fFieldIndex.find(name);
-	return found != fFieldIndex.end() ? &fFields[found->second] : nullptr;
+	const FieldIndex::Positions& positions = fFieldIndex.Get();
+	auto found = positions.find(name);
+	return found != positions.end() ? &fFields[found->second] : nullptr;
 }
 
 status_t BMessage::FindString(const char* name, int32 index, const char** text) const
