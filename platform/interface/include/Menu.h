@@ -42,6 +42,9 @@ private:
 	friend class BMenuField;
 	friend class MenuFieldButton;
 
+	// At `index`, or at the end: the items are looked at once, under the mutex.
+	static constexpr int32 kAtEnd = -1;
+	bool Insert(BMenuItem* item, int32 index);
 	// Menu mutex held.
 	void MarkChanged(BMenuItem* item);
 	// Notes a change; true when what the field shows changed with it.

@@ -70,18 +70,23 @@ BMenu::~BMenu()
 
 bool BMenu::AddItem(BMenuItem* item)
 {
-	return AddItem(item, CountItems());
+	return Insert(item, kAtEnd);
 }
 
 bool BMenu::AddItem(BMenuItem* item, int32 index)
 {
+	return index >= 0 && Insert(item, index);
+}
+
+bool BMenu::Insert(BMenuItem* item, int32 index)
+{
 	bool labelChanged = false;
 	{
 		MenuLock lock;
-		if (item == nullptr || item->fMenu != nullptr || index < 0
-			|| size_t(index) > fItems.size())
+		size_t at = index == kAtEnd ? fItems.size() : size_t(index);
+		if (item == nullptr || item->fMenu != nullptr || at > fItems.size())
 			return false;
-		fItems.insert(fItems.begin() + index, item);
+		fItems.insert(fItems.begin() + at, item);
 		item->fMenu = this;
 		if (item->fMarked)
 			MarkChanged(item);
