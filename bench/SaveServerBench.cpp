@@ -1,5 +1,5 @@
-// SaveServer timed inside the program: from the moment its alert is dismissed (the
-// alert's Go() returns) to SaveServer's return, with 1, 1,000 and 10,000 servers.
+// SaveServer timed inside the program: from the moment its alert's Go() returns, seen on
+// that same thread, to SaveServer's return, with 1, 1,000 and 10,000 servers.
 #include <Alert.h>
 #include <KitTestAccess.h>
 
@@ -20,24 +20,16 @@ namespace {
 constexpr int kRuns = 15;
 constexpr double kTimeoutMs = 10000;
 
-// Presses Enter in the alert once it is up, then watches, without pausing, for the
-// alert to leave the kit's list: the last step of its Go(). When that was, or -1.
-double DismissAlert(const char* title)
+// Presses Enter in the alert once it is up; false if it never came.
+bool DismissAlert(const char* title)
 {
 	XDriver x;
 	unsigned long alert = x.WaitForWindow(title, int(kTimeoutMs));
 	if (alert == 0)
-		return -1;
+		return false;
 	x.Focus(alert);
-	std::thread press([&x] { x.Key("Return"); });  // the driver pauses after a key
-	double deadline = MonotonicMs() + kTimeoutMs;
-	double goneAt = -1;
-	while (goneAt < 0 && MonotonicMs() < deadline) {
-		if (KitTestAccess::ShownAlerts().empty())
-			goneAt = MonotonicMs();
-	}
-	press.join();
-	return goneAt;
+	x.Key("Return");
+	return true;
 }
 
 std::vector<double> TimeSaveServer(int servers, int runs)
@@ -51,14 +43,18 @@ std::vector<double> TimeSaveServer(int servers, int runs)
 	std::vector<double> times;
 	for (int run = 0; run <= runs; run++) {  // the first warms up
 		std::string name = "added" + std::to_string(run) + ".example.net";
+		// The alert's Go() ends on this thread, inside SaveServer.
 		double dismissedAt = -1;
-		std::thread dismiss([&] { dismissedAt = DismissAlert("SaveServer Called"); });
+		KitTestAccess::SetAlertClosedObserver([&] { dismissedAt = MonotonicMs(); });
+		bool dismissed = false;
+		std::thread dismiss([&] { dismissed = DismissAlert("SaveServer Called"); });
 		window->Lock();
 		window->SaveServer(name.c_str());
 		double returnedAt = MonotonicMs();
 		window->Unlock();
 		dismiss.join();
-		if (dismissedAt < 0)
+		KitTestAccess::SetAlertClosedObserver(nullptr);
+		if (!dismissed || dismissedAt < 0)
 			Say("warning: the SaveServer alert was not dismissed");
 		else if (run > 0)
 			times.push_back(returnedAt - dismissedAt);

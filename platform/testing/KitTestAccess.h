@@ -46,6 +46,8 @@ struct KitTestAccess {
 	static std::string ShownLabel(const BMenuField* field);
 	// "title: text" of every alert that is up now.
 	static std::vector<std::string> ShownAlerts();
+	// Called on the alert's own thread as its Go() is about to return.
+	static void SetAlertClosedObserver(std::function<void()> closed);
 	// Bridges started from now on take `user` for the user running the program, so
 	// that a caller of another user can be tried; -1 goes back to the real one.
 	static void PretendBusOwnerIs(long user);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 #include "Accessibility.h"
@@ -22,6 +23,7 @@ namespace {
 
 std::mutex sShownMutex;
 std::vector<std::string> sShown;
+std::function<void()> sClosedObserver;  // the bench's
 
 // In units.
 constexpr int kWidth = 320;
@@ -141,6 +143,12 @@ std::vector<std::string> KitTestAccess::ShownAlerts()
 	return sShown;
 }
 
+void KitTestAccess::SetAlertClosedObserver(std::function<void()> closed)
+{
+	std::lock_guard<std::mutex> guard(sShownMutex);
+	sClosedObserver = std::move(closed);
+}
+
 int32 BAlert::Go()
 {
 	std::string shown = fTitle + ": " + fText;
@@ -170,10 +178,14 @@ int32 BAlert::Go()
 		window->hide();
 		delete window;
 	});
+	std::function<void()> closed;
 	{
 		std::lock_guard<std::mutex> guard(sShownMutex);
 		sShown.erase(std::find(sShown.begin(), sShown.end(), shown));
+		closed = sClosedObserver;
 	}
+	if (closed)
+		closed();
 	int32 pressed = answer.button;
 	delete this;
 	return pressed;
