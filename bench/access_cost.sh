@@ -2,8 +2,8 @@
 # bench/access_cost.sh: what accessibility costs a lookup. Runs the lookup benchmark of
 # zembrik-bench twice in one private session with the AT-SPI bus launcher and registry:
 # with accessibility off, then on with a listening client that stands in for a screen
-# reader (bench/access_listener.py). Prints both 1 MiB rows and their ratio (target:
-# at most 1.10). Needs port 43 (root); run it in a network namespace of its own:
+# reader (bench/access_listener.py). Prints both 1 MiB rows and how their paired ratios
+# against the bare client compare (target: on at most 1.10 times off). Needs port 43 (root); run it in a network namespace of its own:
 #   unshare --net bash -c 'ip link set lo up && bench/access_cost.sh'
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -36,10 +36,10 @@ accessibility() {
   busctl --user set-property org.a11y.Bus /org/a11y/bus org.a11y.Status IsEnabled b "$1"
 }
 one_mib_row() {
-  "$folder/bench/zembrik-bench" lookups 2> /dev/null | grep -m1 'lookup 1 MiB vs bare'
+  "$folder/bench/zembrik-bench" lookups --reply 1MiB 2> /dev/null | grep -m1 '^| 1 MiB |'
 }
-median() {  # the first figure of a row's Zembrik column, in ms
-  echo "$1" | awk -F'|' '{ split($3, f, " "); print f[1] }'
+median() {  # the median of a row's paired ratio against the bare client
+  echo "$1" | awk -F'|' '{ split($5, f, " "); print f[1] }'
 }
 
 accessibility false
@@ -53,10 +53,10 @@ on=$(one_mib_row)
 kill "$listener"
 wait "$listener" || true
 
-echo "| accessibility | lookup 1 MiB, Zembrik median (min–max), bare client median (min–max) |"
-echo "|---|---|"
-echo "| off | $(echo "$off" | cut -d'|' -f3,4) |"
-echo "| on, a client listening | $(echo "$on" | cut -d'|' -f3,4) |"
+echo "| accessibility | Zembrik | bare 64-byte client | Zembrik ÷ bare |"
+echo "|---|---|---|---|"
+echo "| off | $(echo "$off" | cut -d'|' -f3,4,5) |"
+echo "| on, a client listening | $(echo "$on" | cut -d'|' -f3,4,5) |"
 echo "The listening client $(grep heard "$XDG_RUNTIME_DIR/listener") while accessibility was on."
 awk -v on="$(median "$on")" -v off="$(median "$off")" \
-  'BEGIN { r = on / off; printf "ratio on/off: %.2f (target ≤ 1.10: %s)\n", r, r <= 1.10 ? "yes" : "NO" }'
+  'BEGIN { r = on / off; printf "on ÷ off: %.2f (target ≤ 1.10: %s)\n", r, r <= 1.10 ? "yes" : "NO" }'
