@@ -15,7 +15,8 @@
 
 namespace {
 
-const char kUsage[] = "usage: zembrik-bench [lookups|startup|memory|servers] [--rounds N] [--reply 2KiB|64KiB|1MiB|16MiB|64MiB]\n";
+const char kUsage[] = "usage: zembrik-bench [lookups|startup|memory|servers] [--rounds N] [--reply "
+					  "2KiB|64KiB|1MiB|16MiB|64MiB]\n";
 
 // What the program under test echoes goes nowhere; the report goes to the terminal.
 void SendOutputAway()

@@ -53,7 +53,10 @@ private:
 		std::vector<std::string> more;
 
 		size_t Count() const { return 1 + more.size(); }
-		const std::string& Value(size_t index) const { return index == 0 ? first : more[index - 1]; }
+		const std::string& Value(size_t index) const
+		{
+			return index == 0 ? first : more[index - 1];
+		}
 	};
 	const Field* FindField(const char* name) const;
 	// Appends under `name`, in a new field when there is none yet.
