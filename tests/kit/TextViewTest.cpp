@@ -197,7 +197,10 @@ TEST_F(TextViewFixture, AnEditableViewTakesWhatIsTyped)
 	x.Type("ab1");
 	x.Key("BackSpace");
 	x.Key("Return");
-	EXPECT_TRUE(WaitUntil([&] { return std::string(view->Text()) == "query\r\nab\n"; }))
-		<< "the text is: " << view->Text();
+	// The keys are handled on the display thread: once it shows their outcome, the
+	// text is no longer being written and can be read here.
+	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(view) == "query\nab\n"; }))
+		<< "the display shows: " << KitTestAccess::ShownText(view);
+	EXPECT_EQ(std::string(view->Text()), "query\r\nab\n");
 	EXPECT_EQ(view->InsertionPoint(), view->TextLength());
 }
