@@ -63,8 +63,8 @@ private:
 	void AddValue(const char* name, std::string&& value);
 	static constexpr size_t kFieldsWithoutIndex = 8;
 
-	// Name -> position among the fields; held apart, so that a message of few fields
-	// stays small, and copied with the message.
+	// Name -> position in fields; held apart, so that a message of few fields stays
+	// small, and copied with the message.
 	class FieldIndex {
 	public:
 		using Positions = std::unordered_map<std::string, size_t>;
@@ -95,16 +95,7 @@ private:
 		std::unique_ptr<Positions> fPositions;
 	};
 
-	size_t FieldCount() const { return fFieldCount; }
-	const Field& FieldAt(size_t position) const
-	{
-		return position == 0 ? fFirstField : fMoreFields[position - 1];
-	}
-
-	// The first field lives in the message itself: most messages carry one.
-	uint32 fFieldCount = 0;
-	Field fFirstField;
-	std::vector<Field> fMoreFields;
+	std::vector<Field> fFields;
 	// Once there are more than kFieldsWithoutIndex.
 	FieldIndex fFieldIndex;
 	std::shared_ptr<const OutsideOrigin> fOrigin;  // shared by every copy

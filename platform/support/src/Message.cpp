@@ -33,17 +33,13 @@ void BMessage::AddValue(const char* name, std::string&& value)
 	field.name = name;
 	field.type = B_STRING_TYPE;
 	field.first = std::move(value);
-	if (fFieldCount == 0)
-		fFirstField = std::move(field);
-	else
-		fMoreFields.push_back(std::move(field));
-	size_t added = fFieldCount++;
+	fFields.push_back(std::move(field));
 	// Few fields are found quickest in order; many get an index.
 	if (!fFieldIndex.empty()) {
-		fFieldIndex.Made().emplace(FieldAt(added).name, added);
-	} else if (FieldCount() > kFieldsWithoutIndex) {
-		for (size_t i = 0; i < FieldCount(); i++)
-			fFieldIndex.Made().emplace(FieldAt(i).name, i);
+		fFieldIndex.Made().emplace(fFields.back().name, fFields.size() - 1);
+	} else if (fFields.size() > kFieldsWithoutIndex) {
+		for (size_t i = 0; i < fFields.size(); i++)
+			fFieldIndex.Made().emplace(fFields[i].name, i);
 	}
 }
 
@@ -52,15 +48,15 @@ const BMessage::Field* BMessage::FindField(const char* name) const
 	if (name == nullptr)
 		return nullptr;
 	if (fFieldIndex.empty()) {
-		for (size_t i = 0; i < FieldCount(); i++) {
-			if (FieldAt(i).name == name)
-				return &FieldAt(i);
+		for (const Field& field : fFields) {
+			if (field.name == name)
+				return &field;
 		}
 		return nullptr;
 	}
 	const FieldIndex::Positions& positions = fFieldIndex.Get();
 	auto found = positions.find(name);
-	return found != positions.end() ? &FieldAt(found->second) : nullptr;
+	return found != positions.end() ? &fFields[found->second] : nullptr;
 }
 
 status_t BMessage::FindString(const char* name, int32 index, const char** text) const
@@ -139,15 +135,14 @@ std::string BMessage::ToString() const
 		std::snprintf(head, sizeof head, "BMessage: what = 0x%08X (%u)\n", what, what);
 	}
 	std::string text = head;
-	for (size_t position = 0; position < FieldCount(); position++) {
-		const Field& field = FieldAt(position);
+	for (const Field& field : fFields) {
 		for (size_t i = 0; i < field.Count(); i++) {
 			text += "    " + Escaped(field.name) + ", type = '"
 				+ CodeAsCharacters(field.type) + "' (string), [" + std::to_string(i)
 				+ "] = \"" + Escaped(field.Value(i)) + "\"\n";
 		}
 	}
-	if (FieldCount() == 0)
+	if (fFields.empty())
 		text += "    (no fields)\n";
 	return text;
 }
