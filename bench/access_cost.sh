@@ -3,7 +3,8 @@
 # zembrik-bench twice in one private session with the AT-SPI bus launcher and registry:
 # with accessibility off, then on with a listening client that stands in for a screen
 # reader (bench/access_listener.py). Prints both 1 MiB rows and how their paired ratios
-# against the bare client compare (target: on at most 1.10 times off). Needs port 43 (root); run it in a network namespace of its own:
+# against the bare client compare (target: on at most 1.10 times off). Needs port 43
+# (root); run it in a network namespace of its own:
 #   unshare --net bash -c 'ip link set lo up && bench/access_cost.sh'
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
