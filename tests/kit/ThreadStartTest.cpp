@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include <thread>
 
@@ -30,6 +33,35 @@ class CountingLooper : public BLooper {
 public:
 	void MessageReceived(BMessage*) override { handled++; }
 	std::atomic<int> handled{0};
+};
+
+// A copy of a program in a folder of its own that every user may enter: the build
+// folder may lie under one that only its owner can (a clone in /root or in mktemp -d).
+class ReachableCopy {
+public:
+	explicit ReachableCopy(const char* program)
+	{
+		const char* temporary = getenv("TMPDIR");
+		std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/probe-XXXXXX";
+		if (mkdtemp(pattern.data()) == nullptr)
+			return;
+		fFolder = pattern;
+		chmod(fFolder.c_str(), 0755);
+		std::ifstream in(program, std::ios::binary);
+		std::ofstream out(Path(), std::ios::binary);
+		out << in.rdbuf();
+		out.close();
+		chmod(Path().c_str(), 0755);
+	}
+	~ReachableCopy()
+	{
+		unlink(Path().c_str());
+		rmdir(fFolder.c_str());
+	}
+	std::string Path() const { return fFolder + "/probe"; }
+
+private:
+	std::string fFolder;
 };
 
 std::string RunCommand(const std::string& command)
@@ -110,10 +142,10 @@ TEST(ThreadStart, UnderARealProcessLimitLoopersAreRefusedAndTheRestGoesOn)
 	// Root is never held to the process limit, so the probe runs as nobody; a user
 	// namespace of its own gives it a thread count of its own.
 	std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
-	std::string probe = std::string(THREAD_LIMIT_PROBE);
+	ReachableCopy probe(THREAD_LIMIT_PROBE);
 	if (RunCommand(asUser + "unshare -U true").find("exit 0") == std::string::npos)
 		GTEST_SKIP() << "no user namespace for the probe: " << RunCommand(asUser + "unshare -U true");
-	std::string out = RunCommand(asUser + "unshare -U prlimit --nproc=12 " + probe);
+	std::string out = RunCommand(asUser + "unshare -U prlimit --nproc=12 " + probe.Path());
 	EXPECT_NE(out.find("refused after"), std::string::npos) << out;
 	EXPECT_NE(out.find("no thread for \"probe\": Resource temporarily unavailable"),
 		std::string::npos) << out;
