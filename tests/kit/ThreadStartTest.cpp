@@ -42,7 +42,8 @@ public:
 	explicit ReachableCopy(const char* program)
 	{
 		const char* temporary = getenv("TMPDIR");
-		std::string pattern = std::string(temporary != nullptr ? temporary : "/tmp") + "/probe-XXXXXX";
+		std::string pattern =
+			std::string(temporary != nullptr ? temporary : "/tmp") + "/probe-XXXXXX";
 		if (mkdtemp(pattern.data()) == nullptr)
 			return;
 		fFolder = pattern;
@@ -141,13 +142,16 @@ TEST(ThreadStart, UnderARealProcessLimitLoopersAreRefusedAndTheRestGoesOn)
 {
 	// Root is never held to the process limit, so the probe runs as nobody; a user
 	// namespace of its own gives it a thread count of its own.
-	std::string asUser = geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+	std::string asUser =
+		geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
 	ReachableCopy probe(THREAD_LIMIT_PROBE);
 	if (RunCommand(asUser + "unshare -U true").find("exit 0") == std::string::npos)
-		GTEST_SKIP() << "no user namespace for the probe: " << RunCommand(asUser + "unshare -U true");
+		GTEST_SKIP() << "no user namespace for the probe: "
+					 << RunCommand(asUser + "unshare -U true");
 	std::string out = RunCommand(asUser + "unshare -U prlimit --nproc=12 " + probe.Path());
 	EXPECT_NE(out.find("refused after"), std::string::npos) << out;
 	EXPECT_NE(out.find("no thread for \"probe\": Resource temporarily unavailable"),
-		std::string::npos) << out;
+		std::string::npos)
+		<< out;
 	EXPECT_NE(out.find("others work: 1, started later: 1\nexit 0"), std::string::npos) << out;
 }
