@@ -47,7 +47,7 @@ accessibility false
 off=$(one_mib_row)
 /usr/bin/python3 "$top/bench/access_listener.py" > "$XDG_RUNTIME_DIR/listener" &
 listener=$!
-pids+=($listener)
+pids+=("$listener")
 until grep -q listening "$XDG_RUNTIME_DIR/listener" 2> /dev/null; do sleep 0.05; done
 accessibility true
 on=$(one_mib_row)

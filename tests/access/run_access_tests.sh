@@ -16,6 +16,7 @@ if [ -z "${ACCESS_TESTS_INSIDE:-}" ]; then
   # The launcher keeps its bus socket in the runtime folder: a private one, so that
   # sessions running side by side don't meet.
   export XDG_RUNTIME_DIR="$scratch/runtime" ACCESS_TESTS_INSIDE=1 GSETTINGS_BACKEND=memory
+  # shellcheck source=../../tools/display-session
   source "$here/../../tools/display-session"
   dbus-run-session -- "$0" "$build" "$@"
   exit
