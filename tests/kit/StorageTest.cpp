@@ -135,7 +135,7 @@ TEST(Storage, EntriesOfEveryKindAreListedButNeverDotOrDotDot)
 	TemporarySettings settings;
 	settings.AddServer("whois.iana.org");
 	mkdir((settings.ServerFolder() + "/a-folder").c_str(), 0755);
-	symlink("/nowhere", (settings.ServerFolder() + "/a-link").c_str());
+	ASSERT_EQ(symlink("/nowhere", (settings.ServerFolder() + "/a-link").c_str()), 0);
 	std::ofstream(settings.ServerFolder() + "/with content") << "text";
 	BDirectory directory(kFolder);
 	EXPECT_EQ(Names(directory),

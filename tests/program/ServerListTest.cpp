@@ -68,7 +68,7 @@ TEST_F(ServerList, EntriesOfAnyKindAreListedAndTheFirstIsMarked)
 {
 	settings.AddServer("whois.example.net");
 	mkdir((settings.ServerFolder() + "/a-folder").c_str(), 0755);
-	symlink("/nowhere", (settings.ServerFolder() + "/a-link").c_str());
+	ASSERT_EQ(symlink("/nowhere", (settings.ServerFolder() + "/a-link").c_str()), 0);
 	std::ofstream(settings.ServerFolder() + "/with content") << "some text";
 	StartProgram();
 	std::vector<std::string> labels = MenuLabels();
@@ -247,8 +247,8 @@ TEST_F(ServerList, ANameThatIsALinkIsMarkedAndNothingIsWrittenThroughIt)
 	settings.AddServer("whois.iana.org");
 	std::string outside = MakeTemporaryFolder();
 	std::ofstream(outside + "/existing") << "kept";
-	symlink((outside + "/missing").c_str(), (settings.ServerFolder() + "/dangling.example").c_str());
-	symlink((outside + "/existing").c_str(), (settings.ServerFolder() + "/linked.example").c_str());
+	ASSERT_EQ(symlink((outside + "/missing").c_str(), (settings.ServerFolder() + "/dangling.example").c_str()), 0);
+	ASSERT_EQ(symlink((outside + "/existing").c_str(), (settings.ServerFolder() + "/linked.example").c_str()), 0);
 	StartProgram();
 	for (const char* name : {"dangling.example", "linked.example"}) {
 		EXPECT_EQ(Add(name), std::vector<std::string>{"SaveServer Called"}) << name;
