@@ -10,7 +10,7 @@
 // looks every 50 ms while any window's thread is at work.
 //
 // A window made by another window's thread while it handles a message is a dialog of
-// that window: it opens over it and stays with it (internal/Dialogs.h).
+// that window: it opens over it and stays with it (the interface kit's Dialogs.h).
 #pragma once
 
 #include <string>

@@ -4,7 +4,8 @@
 // - The display thread is started by the application object, takes FLTK's lock first,
 //   opens the display and runs FLTK's event loop. Every FLTK callback runs on it; a
 //   callback only updates kit state and posts messages, it never waits on a looper.
-// - DisplayLock (FLTK's lock) guards every widget and all view and menu state. Take it
+// - DisplayLock (FLTK's lock) guards every widget and all view state. Menu state has a
+//   mutex of its own (Menu.h), and a text view's bytes theirs (TextStore.h). Take it
 //   around each view operation from any thread; never wait for anything while holding it.
 //   Lock order: looper lock, then display lock.
 // - Creating, showing, hiding and destroying windows happens on the display thread:

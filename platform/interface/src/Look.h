@@ -2,7 +2,7 @@
 // the desktop's scale.
 //
 // The program's frames are in units; the kit draws a unit as Scale() pixels (two at
-// 192 dpi, internal/DesktopScale.h), text and lines alike. Every view turns its frame
+// 192 dpi, DesktopScale.h), text and lines alike. Every view turns its frame
 // into pixels with Pixels and PixelWidth/PixelHeight, and its font size with FontSize().
 #pragma once
 
