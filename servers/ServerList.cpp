@@ -53,7 +53,12 @@ int ZembrikWindow::LoadServers()
 	}
 
 	fServerMenu->RemoveItems(0, fServerMenu->CountItems(), true);
-	fServerMenu->AddItem(new BMenuItem("Add New Server", new BMessage(MSG_ADD_NEW_SERVER), 0, 0));
+	BMenuItem* addNewServer =
+		new BMenuItem("Add New Server", new BMessage(MSG_ADD_NEW_SERVER), 0, 0);
+	// An action, not a server: choosing it leaves the chosen server marked, so that an
+	// add-server window closed without adding changes nothing.
+	addNewServer->SetMarkable(false);
+	fServerMenu->AddItem(addNewServer);
 	fServerMenu->AddSeparatorItem();
 
 	BEntry entry;

@@ -125,6 +125,18 @@ void ProgramFixture::Settle()
 		<< "messages still waiting";
 }
 
+void ProgramFixture::ChooseAddNewServer(XDriver& x)
+{
+	unsigned long main = x.WaitForWindow("Zembrik_x86");
+	x.Focus(main);
+	XRect frame = x.Geometry(main);
+	x.Click(frame.x + 150, frame.y + 40);
+	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::OpenPopUp().open; })) << "no pop-up";
+	x.Key("Home");
+	x.Key("Return");
+	ASSERT_TRUE(WaitUntil([] { return !KitTestAccess::OpenPopUp().open; })) << "still open";
+}
+
 std::vector<std::string> ProgramFixture::MenuLabels() const
 {
 	std::vector<std::string> labels;
