@@ -89,7 +89,7 @@ void ProgramFixture::StartProgram()
 {
 	CZembrikApp* app = nullptr;
 	{
-		AlertDismisser dismisser({"SaveServer Called", "LoadServer"});
+		AlertDismisser dismisser({"SaveServer Called", "LoadServer", "Zembrik Error"});
 		app = new CZembrikApp;
 		startAlerts = dismisser.Seen();
 	}
