@@ -119,19 +119,26 @@ TEST_F(EndToEnd, AFailingLookupEndsWithStatusOneOnceItsAlertIsDismissed)
 
 namespace {
 
-// Opens the main window's server menu with a click and chooses its first row,
-// "Add New Server"; returns the add-server window, or 0.
-unsigned long ChooseAddNewServer(XDriver& x, unsigned long main)
+// Waits for the main window (kept in `main`), opens its server menu with a click and
+// chooses its first row, "Add New Server"; returns the add-server window, given the
+// keyboard, or 0.
+unsigned long OpenAddServerWindow(XDriver& x, unsigned long* main)
 {
-	x.Focus(main);
-	XRect frame = x.Geometry(main);
+	*main = x.WaitForWindow("Zembrik_x86", 10000);
+	if (*main == 0)
+		return 0;
+	x.Focus(*main);
+	XRect frame = x.Geometry(*main);
 	int before = x.CountMappedTopLevels();
 	x.Click(frame.x + 150, frame.y + 40);
 	if (!x.WaitForMappedTopLevels(before + 1))
 		return 0;
 	x.Key("Home");
 	x.Key("Return");
-	return x.WaitForWindow("Add Server");
+	unsigned long add = x.WaitForWindow("Add Server");
+	if (add != 0)
+		x.Focus(add);
+	return add;
 }
 
 }  // namespace
@@ -145,11 +152,9 @@ TEST_F(EndToEnd, AnAddServerWindowClosedWithEscapeLeavesTheLookupItsServer)
 	settings.AddServer("127.0.0.1");
 	ZembrikProcess zembrik;
 	XDriver x;
-	unsigned long main = x.WaitForWindow("Zembrik_x86", 10000);
-	ASSERT_NE(main, 0u);
-	unsigned long add = ChooseAddNewServer(x, main);
-	ASSERT_NE(add, 0u) << "no add-server window";
-	x.Focus(add);
+	unsigned long main = 0;
+	unsigned long add = OpenAddServerWindow(x, &main);
+	ASSERT_NE(add, 0u) << "no main window or no add-server window";
 	x.Key("Escape");
 	ASSERT_TRUE(x.WaitForWindowGone("Add Server"));
 
@@ -171,11 +176,9 @@ TEST_F(EndToEnd, AddingAServerWhereAFileStandsForTheFolderSaysSoAndGoesOn)
 	std::ofstream(settings.ServerFolder()) << "not a folder";
 	ZembrikProcess zembrik;
 	XDriver x;
-	unsigned long main = x.WaitForWindow("Zembrik_x86", 10000);
-	ASSERT_NE(main, 0u);
-	unsigned long add = ChooseAddNewServer(x, main);
-	ASSERT_NE(add, 0u) << "no add-server window";
-	x.Focus(add);
+	unsigned long main = 0;
+	unsigned long add = OpenAddServerWindow(x, &main);
+	ASSERT_NE(add, 0u) << "no main window or no add-server window";
 	x.Click(x.Geometry(add).x + 120, x.Geometry(add).y + 15);
 	x.Type("whois.ripe.net");
 	x.Key("Return");
