@@ -53,7 +53,12 @@ int ZembrikWindow::LoadServers()
 	}
 
 	fServerMenu->RemoveItems(0, fServerMenu->CountItems(), true);
-	fServerMenu->AddItem(new BMenuItem("Add New Server", new BMessage(MSG_ADD_NEW_SERVER), 0, 0));
+	BMenuItem* addNewServer =
+		new BMenuItem("Add New Server", new BMessage(MSG_ADD_NEW_SERVER), 0, 0);
+	// An action, not a server: choosing it leaves the chosen server marked, so that an
+	// add-server window closed without adding changes nothing.
+	addNewServer->SetMarkable(false);
+	fServerMenu->AddItem(addNewServer);
 	fServerMenu->AddSeparatorItem();
 
 	BEntry entry;
@@ -77,14 +82,15 @@ int ZembrikWindow::SaveServer(const char* name)
 	ShowAlert("SaveServer Called", "SaveServer called");
 
 	BDirectory directory;
-	if (directory.SetTo(kSettingsPath) == B_ENTRY_NOT_FOUND)
-		directory.CreateDirectory(kSettingsPath, &directory);
+	status_t stored = directory.SetTo(kSettingsPath);
+	if (stored == B_ENTRY_NOT_FOUND)
+		stored = directory.CreateDirectory(kSettingsPath, &directory);
 
-	// A name refused here, or a folder that cannot be opened, fails quietly.
-	status_t created = B_OK;
-	if (IsStorableName(name) && directory.InitCheck() == B_OK) {
+	// A name refused here fails quietly.
+	bool storable = IsStorableName(name);
+	if (storable && stored == B_OK) {
 		BFile file;
-		created = directory.CreateFile(name, &file, false);
+		stored = directory.CreateFile(name, &file, false);
 		BNodeInfo nodeInfo;
 		if (nodeInfo.SetTo(&file) == B_OK)
 			nodeInfo.SetPreferredApp(mAPP_SIGNATURE, B_OPEN);
@@ -97,12 +103,13 @@ int ZembrikWindow::SaveServer(const char* name)
 	fSavingServer = wasSaving;
 
 	// An entry of that name that could not be opened (a link, a folder) is listed all
-	// the same; only a name the system would not store is lost, and the person is told.
+	// the same; a server the folder would not take, or a folder that could not be made
+	// or opened, is lost, and the person is told why.
 	if (BMenuItem* item = fServerMenu->FindItem(name)) {
 		item->SetMarked(true);
-	} else if (created != B_OK) {
+	} else if (storable && stored != B_OK) {
 		Remark(fServerMenu, wasMarked);
-		std::string text = std::string("Unable to store the server: ") + StatusText(created);
+		std::string text = std::string("Unable to store the server: ") + StatusText(stored);
 		ShowAlert("Zembrik Error", text.c_str());
 	}
 	return 0;

@@ -1,6 +1,4 @@
 // The main window's side of adding a server.
-#include <Menu.h>
-
 #include "InputWindow.h"
 #include "ZembrikWindow.h"
 
@@ -8,9 +6,6 @@ void ZembrikWindow::AddNewServer()
 {
 	inputAdd = new BInputWindow(BRect(100, 100, 400, 200), "Add Server");
 	inputAdd->Go();
-	// The menu marked "Add New Server" when it was chosen; nothing stays marked.
-	if (BMenuItem* marked = fServerMenu->FindMarked())
-		marked->SetMarked(false);
 }
 
 void ZembrikWindow::ServerAdded(BMessage* message)

@@ -41,6 +41,22 @@ protected:
 		app.reset();
 	}
 
+	// Shows the field in a window of its own and opens its pop-up with a click on it;
+	// null when either does not appear.
+	RecordingWindow* ShowAndOpenPopUp(XDriver& x)
+	{
+		auto* window = new RecordingWindow("Menu test", BRect(100, 100, 500, 300));
+		window->AddChild(field);
+		window->Show();
+		unsigned long id = x.WaitForWindow("Menu test");
+		if (id == 0)
+			return nullptr;
+		x.Focus(id);
+		int before = x.CountMappedTopLevels();
+		x.Click(100 + 120, 100 + 38);  // on the field, right of its label
+		return x.WaitForMappedTopLevels(before + 1) ? window : nullptr;
+	}
+
 	std::unique_ptr<RunningApp> app;
 	BMenu* menu = nullptr;
 	BMenuField* field = nullptr;
@@ -114,15 +130,8 @@ TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
 	BMenuItem* second = Item("second & @odd", 16002);
 	menu->AddItem(second);
 
-	auto* window = new RecordingWindow("Menu test", BRect(100, 100, 500, 300));
-	window->AddChild(field);
-	window->Show();
-	unsigned long id = x.WaitForWindow("Menu test");
-	ASSERT_NE(id, 0u);
-	x.Focus(id);
-	int before = x.CountMappedTopLevels();
-	x.Click(100 + 120, 100 + 38);  // on the field, right of its label
-	ASSERT_TRUE(x.WaitForMappedTopLevels(before + 1)) << "no pop-up menu";
+	RecordingWindow* window = ShowAndOpenPopUp(x);
+	ASSERT_NE(window, nullptr) << "no window or no pop-up menu";
 	// The pop-up opens on the marked item; one step down is the next server.
 	x.Key("Down");
 	x.Key("Return");
@@ -134,6 +143,46 @@ TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
 	EXPECT_TRUE(second->IsMarked());
 	EXPECT_FALSE(first->IsMarked());
 	EXPECT_EQ(KitTestAccess::ShownLabel(field), "second & @odd");
+}
+
+TEST_F(MenuFixture, ChoosingAnItemThatIsNotMarkablePostsItsMessageAndLeavesTheMark)
+{
+	XDriver x;
+	BMenuItem* action = Item("Add New Server", 16003);
+	action->SetMarkable(false);
+	menu->AddItem(action);
+	menu->AddSeparatorItem();
+	BMenuItem* server = Item("whois.iana.org", 16002);
+	server->SetMarked(true);
+	menu->AddItem(server);
+
+	RecordingWindow* window = ShowAndOpenPopUp(x);
+	ASSERT_NE(window, nullptr) << "no window or no pop-up menu";
+	x.Key("Up");  // over the separator to the action
+	x.Key("Return");
+
+	ASSERT_TRUE(window->WaitForMessages(1));
+	EXPECT_EQ(window->Messages()[0].what, 16003u);
+	EXPECT_FALSE(action->IsMarked());
+	EXPECT_EQ(menu->FindMarked(), server);
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "whois.iana.org");
+
+	action->SetMarked(true);  // marking it by hand is refused alike
+	EXPECT_EQ(menu->FindMarked(), server);
+}
+
+TEST_F(MenuFixture, AMarkedItemMadeUnmarkableLosesItsMark)
+{
+	BMenuItem* item = Item("whois.iana.org", 16002);
+	item->SetMarked(true);
+	menu->AddItem(item);
+	item->SetMarkable(false);
+	EXPECT_FALSE(item->IsMarked());
+	EXPECT_EQ(menu->FindMarked(), nullptr);
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
+	item->SetMarkable(true);
+	item->SetMarked(true);
+	EXPECT_EQ(menu->FindMarked(), item);
 }
 
 TEST_F(MenuFixture, ReadingTheMarkNeverWaitsForTheDisplay)

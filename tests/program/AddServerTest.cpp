@@ -13,12 +13,10 @@ protected:
 		StartProgram();
 	}
 
-	// Chooses "Add New Server" as the menu does: it marks the item and sends its message.
+	// Opens an add-server window from the server menu.
 	unsigned long OpenAddServerWindow()
 	{
-		BMenuItem* item = menu->FindItem("Add New Server");
-		item->SetMarked(true);
-		window->PostMessage(item->Message());
+		ChooseAddNewServer(x);
 		unsigned long id = x.WaitForWindow("Add Server");
 		Settle();
 		return id;
@@ -43,7 +41,7 @@ protected:
 
 }  // namespace
 
-TEST_F(AddServer, ChoosingAddNewServerOpensTheWindowAndUnmarksTheMenu)
+TEST_F(AddServer, ChoosingAddNewServerOpensTheWindowAndTheServerStaysMarked)
 {
 	unsigned long id = OpenAddServerWindow();
 	ASSERT_NE(id, 0u);
@@ -54,8 +52,8 @@ TEST_F(AddServer, ChoosingAddNewServerOpensTheWindowAndUnmarksTheMenu)
 	EXPECT_EQ(frame.width, 301);
 	EXPECT_EQ(frame.height, 101);
 	EXPECT_EQ(x.TransientFor(id), x.FindWindow("Zembrik_x86"));
-	EXPECT_EQ(MarkedLabel(), "(none)");
-	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
+	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "whois.iana.org");
 	EXPECT_EQ(be_app->CountWindows(), 2);
 }
 
@@ -113,16 +111,56 @@ TEST_F(AddServer, TwoWindowsOpenAtOnceEachAddTheirOwnServer)
 	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
 }
 
-TEST_F(AddServer, ClosingTheWindowUnmarkedLeavesNoServerForALookup)
+namespace {
+
+struct CancelCase {
+	const char* name;
+	bool byEscape;  // else by the close box
+};
+
+void PrintTo(const CancelCase& c, std::ostream* os)
 {
-	unsigned long id = OpenAddServerWindow();
-	x.RequestClose(id);
-	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
-	EXPECT_EQ(MarkedLabel(), "(none)");
-	Lookup("example.com");
-	EXPECT_EQ(statusTexts.Last(), "No server chosen\n");
-	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
+	*os << c.name;
 }
+
+class CancelledAdd : public AddServer, public testing::WithParamInterface<CancelCase> {
+protected:
+	void SetUp() override
+	{
+		settings.AddServer("127.0.0.1");
+		REQUIRE_SERVER();
+		AddServer::SetUp();
+	}
+};
+
+}  // namespace
+
+TEST_P(CancelledAdd, LeavesTheServerMarkedBeforeForTheNextLookup)
+{
+	menu->FindItem("127.0.0.1")->SetMarked(true);  // whichever the folder lists first
+	unsigned long id = OpenAddServerWindow();
+	ASSERT_NE(id, 0u);
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "127.0.0.1");
+	if (GetParam().byEscape) {
+		x.Focus(id);
+		x.Key("Escape");
+	} else {
+		x.RequestClose(id);
+	}
+	ASSERT_TRUE(x.WaitForWindowGone("Add Server"));
+	EXPECT_EQ(MarkedLabel(), "127.0.0.1");
+
+	server->Play(ReplyScript::Whole("the reply\n"));
+	Lookup("example.com");
+	EXPECT_EQ(server->Requests(), std::vector<std::string>{"example.com\r\n"});
+	EXPECT_STREQ(response->Text(), "the reply\n");
+	EXPECT_EQ(statusTexts.Last(), "");
+	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"127.0.0.1", "whois.iana.org"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, CancelledAdd,
+	testing::Values(CancelCase{"Escape", true}, CancelCase{"CloseBox", false}),
+	[](const testing::TestParamInfo<CancelCase>& info) { return info.param.name; });
 
 TEST_F(AddServer, ClosingTheMainWindowEndsTheProgramAndStoresNothing)
 {

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "KitTestSupport.h"
@@ -114,4 +115,86 @@ TEST_F(EndToEnd, AFailingLookupEndsWithStatusOneOnceItsAlertIsDismissed)
 	PressEnter();
 	EXPECT_EQ(zembrik.Wait(10000), 1);
 	EXPECT_EQ(zembrik.Output(), "");
+}
+
+namespace {
+
+// Waits for the main window (kept in `main`), opens its server menu with a click and
+// chooses its first row, "Add New Server"; returns the add-server window, given the
+// keyboard, or 0.
+unsigned long OpenAddServerWindow(XDriver& x, unsigned long* main)
+{
+	*main = x.WaitForWindow("Zembrik_x86", 10000);
+	if (*main == 0)
+		return 0;
+	x.Focus(*main);
+	XRect frame = x.Geometry(*main);
+	int before = x.CountMappedTopLevels();
+	x.Click(frame.x + 150, frame.y + 40);
+	if (!x.WaitForMappedTopLevels(before + 1))
+		return 0;
+	x.Key("Home");
+	x.Key("Return");
+	unsigned long add = x.WaitForWindow("Add Server");
+	if (add != 0)
+		x.Focus(add);
+	return add;
+}
+
+}  // namespace
+
+TEST_F(EndToEnd, AnAddServerWindowClosedWithEscapeLeavesTheLookupItsServer)
+{
+	WhoisTestServer server;
+	if (!server.Start())
+		GTEST_SKIP() << server.Error();
+	server.Play(ReplyScript::Whole("the reply\n"));
+	settings.AddServer("127.0.0.1");
+	ZembrikProcess zembrik;
+	XDriver x;
+	unsigned long main = 0;
+	unsigned long add = OpenAddServerWindow(x, &main);
+	ASSERT_NE(add, 0u) << "no main window or no add-server window";
+	x.Key("Escape");
+	ASSERT_TRUE(x.WaitForWindowGone("Add Server"));
+
+	x.Focus(main);
+	XRect frame = x.Geometry(main);
+	x.Click(frame.x + 120, frame.y + 15);
+	x.Type("example.com");
+	x.Key("Return");
+	ASSERT_TRUE(server.WaitForRequests(1)) << "no lookup at the server marked before";
+	EXPECT_EQ(server.Requests()[0], "example.com\r\n");
+	EXPECT_TRUE(zembrik.WaitForOutput("the reply\n"));
+	x.RequestClose(main);
+	EXPECT_EQ(zembrik.Wait(10000), 0);
+	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"127.0.0.1"});
+}
+
+TEST_F(EndToEnd, AddingAServerWhereAFileStandsForTheFolderSaysSoAndGoesOn)
+{
+	std::ofstream(settings.ServerFolder()) << "not a folder";
+	ZembrikProcess zembrik;
+	XDriver x;
+	unsigned long main = 0;
+	unsigned long add = OpenAddServerWindow(x, &main);
+	ASSERT_NE(add, 0u) << "no main window or no add-server window";
+	x.Click(x.Geometry(add).x + 120, x.Geometry(add).y + 15);
+	x.Type("whois.ripe.net");
+	x.Key("Return");
+	unsigned long called = x.WaitForWindow("SaveServer Called");
+	ASSERT_NE(called, 0u);
+	x.Focus(called);
+	x.Key("Return");
+	unsigned long error = x.WaitForWindow("Zembrik Error");
+	ASSERT_NE(error, 0u) << "the failed store was not told";
+	EXPECT_EQ(zembrik.Wait(300), -1) << "ended at the alert";
+	x.Focus(error);
+	x.Key("Return");
+	ASSERT_TRUE(x.WaitForWindowGone("Zembrik Error"));
+
+	EXPECT_EQ(zembrik.Wait(300), -1) << "ended after the alert";
+	EXPECT_EQ(ReadFileBytes(settings.ServerFolder()), "not a folder");
+	x.RequestClose(main);
+	EXPECT_EQ(zembrik.Wait(10000), 0);
 }

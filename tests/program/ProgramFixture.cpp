@@ -89,7 +89,7 @@ void ProgramFixture::StartProgram()
 {
 	CZembrikApp* app = nullptr;
 	{
-		AlertDismisser dismisser({"SaveServer Called", "LoadServer"});
+		AlertDismisser dismisser({"SaveServer Called", "LoadServer", "Zembrik Error"});
 		app = new CZembrikApp;
 		startAlerts = dismisser.Seen();
 	}
@@ -123,6 +123,18 @@ void ProgramFixture::Settle()
 {
 	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::IsIdle(be_app) && KitTestAccess::IsIdle(window); }))
 		<< "messages still waiting";
+}
+
+void ProgramFixture::ChooseAddNewServer(XDriver& x)
+{
+	unsigned long main = x.WaitForWindow("Zembrik_x86");
+	x.Focus(main);
+	XRect frame = x.Geometry(main);
+	x.Click(frame.x + 150, frame.y + 40);
+	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::OpenPopUp().open; })) << "no pop-up";
+	x.Key("Home");
+	x.Key("Return");
+	ASSERT_TRUE(WaitUntil([] { return !KitTestAccess::OpenPopUp().open; })) << "still open";
 }
 
 std::vector<std::string> ProgramFixture::MenuLabels() const

@@ -62,6 +62,10 @@ protected:
 	// Waits until every message posted to the application and the main window is handled.
 	void Settle();
 
+	// Chooses "Add New Server", the first row of the server menu's pop-up, as a person
+	// does; returns once the pop-up has closed.
+	void ChooseAddNewServer(XDriver& x);
+
 	std::vector<std::string> MenuLabels() const;
 	std::string MarkedLabel() const;
 

@@ -19,9 +19,9 @@ protected:
 
 }  // namespace
 
-// Enter pressed twice during a slow reply, then "Add New Server" chosen: the second
-// lookup finds the action item marked.
-TEST_F(QueuedLookup, FindingAddNewServerMarkedBehavesAsWithNoServer)
+// Enter pressed twice during a slow reply, then "Add New Server" chosen in the pop-up:
+// the lookup that waited still finds its server marked.
+TEST_F(QueuedLookup, ChoosingAddNewServerMeanwhileLeavesTheWaitingLookupItsServer)
 {
 	ReplyScript slow;
 	slow.chunks.push_back({"first reply\n", 0});
@@ -30,15 +30,17 @@ TEST_F(QueuedLookup, FindingAddNewServerMarkedBehavesAsWithNoServer)
 	window->PostMessage(MSG_WHOIS);
 	ASSERT_TRUE(server->WaitForRequests(1));
 	window->PostMessage(MSG_WHOIS);
-	BMenuItem* add = menu->FindItem("Add New Server");
-	add->SetMarked(true);  // as choosing it does, before its message is handled
-	window->PostMessage(add->Message());
+	ChooseAddNewServer(x);
+	EXPECT_EQ(MarkedLabel(), "127.0.0.1");
+	EXPECT_EQ(KitTestAccess::ShownLabel(field), "127.0.0.1");
 
 	ASSERT_NE(x.WaitForWindow("Add Server"), 0u);
+	ASSERT_TRUE(server->WaitForRequests(2));
+	ASSERT_TRUE(statusTexts.WaitFor(""));
 	Settle();
-	EXPECT_EQ(statusTexts.Last(), "No server chosen\n");
-	EXPECT_STREQ(response->Text(), "");
-	EXPECT_EQ(server->Connections(), 1);
+	EXPECT_EQ(server->Connections(), 2);
+	EXPECT_STREQ(response->Text(), "first reply\nend\n");
+	EXPECT_EQ(MarkedLabel(), "127.0.0.1");
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 	EXPECT_FALSE(running->RunEnded());
 }

@@ -163,20 +163,92 @@ TEST_F(ServerList, AFolderThatCannotBeMadeLeavesTheFixedItems)
 	// Nothing can be made under /proc, not even by root.
 	setenv("XDG_CONFIG_HOME", "/proc/zembrik-nowhere", 1);
 	StartProgram();
-	EXPECT_EQ(startAlerts, (std::vector<std::string>{"LoadServer", "SaveServer Called"}));
+	EXPECT_EQ(startAlerts,
+		(std::vector<std::string>{"LoadServer", "SaveServer Called", "Zembrik Error"}));
 	EXPECT_EQ(MenuLabels(), kFixedItems);
 	EXPECT_EQ(MarkedLabel(), "(none)");
 }
 
-TEST_F(ServerList, AFolderPathThatIsAFileIsLeftAlone)
+TEST_F(ServerList, AFolderPathThatIsAFileIsLeftAloneAtStart)
 {
 	std::ofstream(settings.ServerFolder()) << "a file, not a folder";
 	StartProgram();
 	EXPECT_TRUE(startAlerts.empty());
 	EXPECT_EQ(MenuLabels(), kFixedItems);
-	EXPECT_EQ(Add("whois.ripe.net"), std::vector<std::string>{"SaveServer Called"});
-	EXPECT_EQ(MenuLabels(), kFixedItems);
+	EXPECT_EQ(ReadFileBytes(settings.ServerFolder()), "a file, not a folder");
 }
+
+namespace {
+
+// What stands in the way of the settings folder when a server is added.
+enum class Obstacle {
+	FileFromTheStart,  // a file where the folder should be, before the program starts
+	FileSinceTheStart,  // the folder replaced by a file while the program runs
+	NoWayToMakeItAgain,  // the folder gone, and a file where its parent should be
+};
+
+struct UnusableCase {
+	const char* name;
+	Obstacle obstacle;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class UnusableFolder : public ServerList, public testing::WithParamInterface<UnusableCase> {
+protected:
+	// The file that stands in the way.
+	std::string Obstruct()
+	{
+		Obstacle obstacle = GetParam().obstacle;
+		if (obstacle == Obstacle::FileFromTheStart) {
+			std::ofstream(settings.ServerFolder()) << "not a folder";
+			StartProgram();
+			return settings.ServerFolder();
+		}
+		settings.AddServer("whois.iana.org");
+		StartProgram();
+		std::string file = obstacle == Obstacle::FileSinceTheStart ? settings.ServerFolder()
+			: settings.ConfigFolder();
+		RemoveFolder(file);
+		std::ofstream(file) << "not a folder";
+		return file;
+	}
+};
+
+}  // namespace
+
+TEST_P(UnusableFolder, AddingAServerSaysWhyAndTheProgramGoesOn)
+{
+	std::string file = Obstruct();
+	AlertDismisser dismisser({"SaveServer Called"});
+	BMessage added(MSG_SERVER_ADDED);
+	added.AddString("AddServer", "whois.arin.net");
+	window->PostMessage(&added);
+	const std::vector<std::string> expected = {
+		"Zembrik Error: Unable to store the server: Not a directory"};
+	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownAlerts() == expected; }))
+		<< (KitTestAccess::ShownAlerts().empty() ? "no alert" : KitTestAccess::ShownAlerts()[0]);
+	EXPECT_EQ(dismisser.Seen(), std::vector<std::string>{"SaveServer Called"});
+	XDriver x;
+	unsigned long alert = x.WaitForWindow("Zembrik Error");
+	x.Focus(alert);
+	x.Key("Return");
+	Settle();
+	EXPECT_EQ(MenuLabels(), kFixedItems);
+	EXPECT_EQ(MarkedLabel(), "(none)");
+	EXPECT_EQ(ReadFileBytes(file), "not a folder");
+	EXPECT_FALSE(running->RunEnded());
+	EXPECT_EQ(be_app->CountWindows(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Obstacles, UnusableFolder, testing::Values(
+	UnusableCase{"FileFromTheStart", Obstacle::FileFromTheStart},
+	UnusableCase{"FileSinceTheStart", Obstacle::FileSinceTheStart},
+	UnusableCase{"NoWayToMakeItAgain", Obstacle::NoWayToMakeItAgain}),
+	[](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 namespace {
 

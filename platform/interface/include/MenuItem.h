@@ -25,6 +25,9 @@ public:
 	// In a radio menu, marking one item unmarks the others.
 	void SetMarked(bool marked);
 	bool IsMarked() const;
+	// An item that is not markable (an action, such as one that opens a window) is
+	// never marked: choosing it only sends its message, and the mark stays where it is.
+	void SetMarkable(bool markable);
 	virtual bool IsSeparator() const { return false; }
 
 private:
@@ -35,6 +38,7 @@ private:
 	std::string fLabel;
 	BMessage* fMessage;
 	bool fMarked = false;
+	bool fMarkable = true;
 	BMenu* fMenu = nullptr;
 };
 

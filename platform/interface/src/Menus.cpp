@@ -35,7 +35,7 @@ void BMenuItem::SetMarked(bool marked)
 	bool labelChanged = false;
 	{
 		MenuLock lock;
-		if (fMarked == marked)
+		if (fMarked == marked || (marked && !fMarkable))
 			return;
 		fMarked = marked;
 		menu = fMenu;
@@ -52,6 +52,16 @@ bool BMenuItem::IsMarked() const
 {
 	MenuLock lock;
 	return fMarked;
+}
+
+void BMenuItem::SetMarkable(bool markable)
+{
+	{
+		MenuLock lock;
+		fMarkable = markable;
+	}
+	if (!markable)
+		SetMarked(false);
 }
 
 // ---- BMenu
