@@ -105,11 +105,7 @@ void InTheBackground(Work work)
 
 SaveTo SaverOf(const std::shared_ptr<TextStore>& store)
 {
-	return [store](const std::string& path) {
-		InTheBackground([store, path](SaveProgress& progress) {
-			return ReplyFile::Write(*store, path, progress);
-		});
-	};
+	return [store](const std::string& path) { ReplySaver::SaveInTheBackground(store, path); };
 }
 
 std::string HomeFolder()
@@ -167,6 +163,13 @@ std::string ReplySaver::Save(const TextStore& store, const std::string& path)
 	return ReplyFile::Write(store, path, progress);
 }
 
+void ReplySaver::SaveInTheBackground(std::shared_ptr<TextStore> store, const std::string& path)
+{
+	InTheBackground([store, path](SaveProgress& progress) {
+		return ReplyFile::Write(*store, path, progress);
+	});
+}
+
 void ReplySaver::ChooseAndSave(std::shared_ptr<TextStore> store)
 {
 	SaveTo save = SaverOf(store);
@@ -204,12 +207,12 @@ void ReplySaver::Finish()
 	}
 	for (pthread_t thread : interrupted)
 		Interrupter::End(thread);
-	if (done)
-		return;
-	// Stuck in the system (a write or a sync to a slow disk): its temporary file goes
-	// now, and the process ends without it.
-	for (const auto& job : jobs.running) {
+	// Stuck (in a write or a sync to a slow disk): its temporary file goes now, and the
+	// process ends without it.
+	for (const auto& job : done ? std::vector<std::shared_ptr<Job>>() : jobs.running) {
 		job->progress.Abandon();
 		ThreadReaper::LetGo(job->id);
 	}
+	// Every save there was has ended or is cancelled; a later application may save again.
+	jobs.ending = false;
 }

@@ -17,12 +17,14 @@ namespace ReplySaver {
 
 // Display thread: asks for the file, then saves in the background.
 void ChooseAndSave(std::shared_ptr<TextStore> store);
+// Saves on a kit thread of its own; a failure shows an alert from there.
+void SaveInTheBackground(std::shared_ptr<TextStore> store, const std::string& path);
 // Writes the text as it is now to `path`; "" on success, else why it failed.
 std::string Save(const TextStore& store, const std::string& path);
 
 // Any thread: a chooser open now closes, choosing nothing.
 void EndChoosers();
-// The application's end: no save starts any more, and every save under way is
+// The application's end: no save starts meanwhile, and every save under way is
 // finished, cancelled or let go within about 0.6 s.
 void Finish();
 
