@@ -3,14 +3,18 @@
 #include <FL/Fl.H>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <fstream>
+#include <future>
 #include <sstream>
+#include <thread>
 
+#include "ReplyFile.h"
 #include "ReplySaver.h"
 #include "TemporarySettings.h"
 #include "TextStore.h"
@@ -203,4 +207,183 @@ TEST_F(ReplyWriting, SavingOverALinkSavesTheFileItNames)
 	struct stat info;
 	ASSERT_EQ(lstat(link.c_str(), &info), 0);
 	EXPECT_TRUE(S_ISLNK(info.st_mode));
+}
+
+namespace {
+
+bool IsLink(const std::string& path)
+{
+	struct stat info;
+	return lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The descriptor this process holds on a temporary file of a save in `folder`, or -1.
+int TemporaryDescriptor(const std::string& folder)
+{
+	DIR* fds = opendir("/proc/self/fd");
+	int found = -1;
+	while (dirent* entry = fds != nullptr && found < 0 ? readdir(fds) : nullptr) {
+		char target[4096];
+		std::string link = std::string("/proc/self/fd/") + entry->d_name;
+		ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+		if (length > 0 && std::string(target, size_t(length)).rfind(folder + "/.zembrik-", 0) == 0)
+			found = std::atoi(entry->d_name);
+	}
+	if (fds != nullptr)
+		closedir(fds);
+	return found;
+}
+
+unsigned long DescriptorFlags(int fd)
+{
+	std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+	std::string field;
+	unsigned long flags = 0;
+	while (info >> field) {
+		if (field == "flags:") {
+			info >> std::oct >> flags;
+			break;
+		}
+	}
+	return flags;
+}
+
+struct LinkCase {
+	const char* name;
+	mode_t sharedFolderMode;
+	bool linkOfAnotherUser;
+	bool followed;
+};
+
+void PrintTo(const LinkCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class LinkUnderTheChosenName : public ReplyWriting, public testing::WithParamInterface<LinkCase> {};
+
+}  // namespace
+
+// A link is followed only where nobody else could have planted it; otherwise the link
+// itself is replaced and the file it names is left alone.
+TEST_P(LinkUnderTheChosenName, IsFollowedOnlyWhereItCanBeTrusted)
+{
+	const LinkCase& c = GetParam();
+	std::string shared = folder + "/shared", own = folder + "/own";
+	ASSERT_EQ(mkdir(shared.c_str(), 0700), 0);
+	ASSERT_EQ(chmod(shared.c_str(), c.sharedFolderMode), 0);
+	ASSERT_EQ(mkdir(own.c_str(), 0700), 0);
+	std::string target = own + "/kept.txt", link = shared + "/reply.txt";
+	Write(target, "the person's own file");
+	ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);
+	if (c.linkOfAnotherUser && lchown(link.c_str(), 65534, 65534) != 0)
+		GTEST_SKIP() << "giving a link to user nobody needs root";
+	EXPECT_EQ(ReplySaver::Save(store, link), "");
+	if (c.followed) {
+		EXPECT_EQ(Contents(target), kReply);
+		EXPECT_TRUE(IsLink(link));
+	} else {
+		EXPECT_EQ(Contents(target), "the person's own file") << "saved through another's link";
+		EXPECT_FALSE(IsLink(link));
+		EXPECT_EQ(Contents(link), kReply);
+	}
+	EXPECT_EQ(Names(shared), std::vector<std::string>{"reply.txt"});
+}
+
+INSTANTIATE_TEST_SUITE_P(SavedOver, LinkUnderTheChosenName, testing::Values(
+	LinkCase{"OwnLinkInAFolderEveryoneWrites", 01777, false, true},
+	LinkCase{"AnotherUsersLinkInAFolderEveryoneWrites", 01777, true, false},
+	LinkCase{"AnotherUsersLinkInAFolderItsGroupWrites", 0775, true, false},
+	LinkCase{"AnotherUsersLinkInAFolderOnlyItsOwnerWrites", 0755, true, true}),
+	[](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
+
+TEST_F(ReplyWriting, AReplacedFileKeepsOnlyItsPermissionBits)
+{
+	const struct {
+		mode_t before, after;
+	} cases[] = {{0640, 0640}, {04755, 0755}, {02750, 0750}, {06777, 0777}, {01644, 0644}};
+	for (const auto& c : cases) {
+		std::string path = folder + "/saved.txt";
+		Write(path, "an older reply");
+		ASSERT_EQ(chmod(path.c_str(), c.before), 0);
+		EXPECT_EQ(ReplySaver::Save(store, path), "");
+		struct stat info;
+		ASSERT_EQ(stat(path.c_str(), &info), 0);
+		EXPECT_EQ(info.st_mode & 07777, c.after) << std::oct << "a file of mode " << c.before;
+		unlink(path.c_str());
+	}
+}
+
+TEST_F(ReplyWriting, ANewFileGetsTheUsualModeLessTheUmask)
+{
+	mode_t previous = umask(027);
+	std::string path = folder + "/new.txt";
+	std::string failure = ReplySaver::Save(store, path);
+	umask(previous);
+	EXPECT_EQ(failure, "");
+	struct stat info;
+	ASSERT_EQ(stat(path.c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0640u);
+}
+
+TEST_F(ReplyWriting, NamesOfEveryLengthTheSystemAllowsCanBeSaved)
+{
+	for (size_t length : {1, 247, 248, 255}) {
+		std::string name(length, 'n'), path = folder + "/" + name;
+		EXPECT_EQ(ReplySaver::Save(store, path), "") << "a name of " << length << " bytes";
+		EXPECT_EQ(Contents(path), kReply);
+		EXPECT_EQ(Names(folder), std::vector<std::string>{name});
+		unlink(path.c_str());
+	}
+}
+
+TEST_F(ReplyWriting, ACancelledSaveLeavesTheFileAsItWasAndNothingBehind)
+{
+	std::string path = folder + "/saved.txt";
+	Write(path, "an older reply");
+	SaveProgress progress;
+	progress.Cancel();
+	EXPECT_EQ(ReplyFile::Write(store, path, progress), "");
+	EXPECT_EQ(Contents(path), "an older reply");
+	EXPECT_EQ(Names(folder), std::vector<std::string>{"saved.txt"});
+}
+
+// A save waits for the text's read lock while a new text is set; the test holds it to
+// keep a save where a write to a slow disk would keep it.
+TEST_F(ReplyWriting, TheSavesFileIsClosedOnExec)
+{
+	std::string path = folder + "/saved.txt";
+	std::unique_lock<std::mutex> held = store.LockForReading();
+	std::thread saving([&] { ReplySaver::Save(store, path); });
+	int fd = -1;
+	EXPECT_TRUE(WaitUntil([&] { return (fd = TemporaryDescriptor(folder)) >= 0; }));
+	if (fd >= 0) {
+		EXPECT_NE(DescriptorFlags(fd) & O_CLOEXEC, 0u) << "a program started meanwhile inherits it";
+	}
+	held.unlock();
+	saving.join();
+	EXPECT_EQ(Contents(path), kReply);
+}
+
+TEST_F(ReplyWriting, TheApplicationsEndDoesNotWaitForASaveThatCannotFinish)
+{
+	auto slow = std::make_shared<TextStore>(1 << 20);
+	{
+		std::lock_guard<std::mutex> guard(slow->writeMutex);
+		slow->Replace(kReply.data(), kReply.size());
+	}
+	std::string path = folder + "/saved.txt";
+	Write(path, "an older reply");
+	std::unique_lock<std::mutex> held = slow->LockForReading();
+	ReplySaver::SaveInTheBackground(slow, path);
+	ASSERT_TRUE(WaitUntil([&] { return TemporaryDescriptor(folder) >= 0; }));
+	auto finishing = std::async(std::launch::async, [] { ReplySaver::Finish(); });
+	EXPECT_EQ(finishing.wait_for(std::chrono::seconds(3)), std::future_status::ready)
+		<< "the end waits for the save";
+	EXPECT_EQ(Names(folder), std::vector<std::string>{"saved.txt"}) << "the temporary file stays";
+	held.unlock();
+	finishing.wait();
+	EXPECT_TRUE(WaitUntil([&] { return TemporaryDescriptor(folder) < 0; }));
+	EXPECT_EQ(Contents(path), "an older reply");
+	EXPECT_EQ(Names(folder), std::vector<std::string>{"saved.txt"});
 }

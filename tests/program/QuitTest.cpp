@@ -1,8 +1,14 @@
 // Quitting the built program from outside in every state it can be in: by the close
 // button, the keyboard, the session bus and signals. It ends soon, with status 0 and
-// every byte received so far on standard output.
+// every byte received so far on standard output; after a failed lookup step, with 1.
+#include <dirent.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <fstream>
 
 #include "RunningProgram.h"
 
@@ -156,4 +162,312 @@ TEST_F(Quitting, BySignalDuringTheFirstStartAlert)
 	ASSERT_NE(x.WaitForWindow("SaveServer Called"), 0u);
 	first.Signal(SIGTERM);
 	EXPECT_EQ(first.Wait(kSoon), 0);
+}
+
+namespace {
+
+// FLTK's preferences of a user whose file chooser is FLTK's own, not GTK's.
+void PreferFltksChooser(const std::string& home)
+{
+	std::string folder = home + "/.fltk/fltk.org";
+	ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
+	std::ofstream(folder + "/fltk.prefs") << "; FLTK preferences file format 1.0\n"
+		"; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n";
+}
+
+std::vector<std::string> NamesIn(const std::string& folder)
+{
+	std::vector<std::string> names;
+	DIR* dir = opendir(folder.c_str());
+	while (dirent* entry = dir != nullptr ? readdir(dir) : nullptr) {
+		std::string name = entry->d_name;
+		if (name != "." && name != ".." && name != ".fltk" && name.rfind(".recently", 0) != 0
+			&& name != ".local" && name != ".config" && name != ".cache")
+			names.push_back(name);
+	}
+	if (dir != nullptr)
+		closedir(dir);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+bool HasTemporaryFile(const std::string& folder)
+{
+	for (const std::string& name : NamesIn(folder)) {
+		if (name.rfind(".zembrik-", 0) == 0)
+			return true;
+	}
+	return false;
+}
+
+enum class Chooser { Gtk, Fltk };
+
+// The program with a home folder of its own, where the chooser opens.
+class QuittingWithAHome : public Quitting {
+protected:
+	void SetUp() override
+	{
+		Quitting::SetUp();
+		home = MakeTemporaryFolder();
+	}
+	void TearDown() override { RemoveFolder(home); }
+
+	void StartAt(Chooser chooser, ZembrikProcess::OutputMode output = ZembrikProcess::OutputMode::Collected)
+	{
+		if (chooser == Chooser::Fltk)
+			PreferFltksChooser(home);
+		Start("127.0.0.1", output, {{"HOME", home}});
+	}
+
+	void OpenChooser()
+	{
+		x.Focus(main);
+		x.Key("ctrl+s");
+		chooser = x.WaitForWindow("Save Reply As", 10000);
+		ASSERT_NE(chooser, 0u) << "no file chooser";
+	}
+
+	// As a person quits from where the focus is: the chooser, else the main window.
+	void QuitFromHere(Way way)
+	{
+		if (way != Way::CtrlQ || chooser == 0) {
+			AskToQuit(way);
+			return;
+		}
+		x.Focus(chooser);
+		x.Key("ctrl+q");
+	}
+
+	std::string home;
+	unsigned long chooser = 0;
+};
+
+enum class Dialog { GtkChooser, FltkChooser, ContextMenu };
+
+struct DialogCase {
+	const char* name;
+	Dialog dialog;
+	Way way;
+};
+
+void PrintTo(const DialogCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class QuitDuringADialog : public QuittingWithAHome, public testing::WithParamInterface<DialogCase> {};
+
+}  // namespace
+
+// Each of them runs a loop of its own (GTK's, FLTK's chooser, FLTK's menu): quitting
+// ends it, choosing nothing.
+TEST_P(QuitDuringADialog, EndsTheProgramAndChoosesNothing)
+{
+	const DialogCase& c = GetParam();
+	server.Play(ReplyScript::Whole("% a reply to save\n"));
+	StartAt(c.dialog == Dialog::GtkChooser ? Chooser::Gtk : Chooser::Fltk);
+	Lookup();
+	ASSERT_TRUE(zembrik->WaitForOutput("% a reply to save\n"));
+	if (c.dialog == Dialog::ContextMenu) {
+		XRect frame = x.Geometry(main);
+		int shown = x.CountMappedTopLevels();
+		x.Focus(main);
+		x.Click(frame.x + 100, frame.y + 100, 3);  // into the reply
+		ASSERT_TRUE(x.WaitForMappedTopLevels(shown + 1)) << "no context menu";
+	} else {
+		OpenChooser();
+	}
+	QuitFromHere(c.way);
+	EXPECT_EQ(zembrik->Wait(kSoon), 0);
+	EXPECT_EQ(NamesIn(home), std::vector<std::string>{}) << "quitting saved the reply";
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, QuitDuringADialog, testing::Values(
+	DialogCase{"GtkChooserCloseButton", Dialog::GtkChooser, Way::CloseButton},
+	DialogCase{"GtkChooserCtrlQ", Dialog::GtkChooser, Way::CtrlQ},
+	DialogCase{"GtkChooserSigterm", Dialog::GtkChooser, Way::Sigterm},
+	DialogCase{"GtkChooserBus", Dialog::GtkChooser, Way::BusToApplication},
+	DialogCase{"FltkChooserCloseButton", Dialog::FltkChooser, Way::CloseButton},
+	DialogCase{"FltkChooserCtrlQ", Dialog::FltkChooser, Way::CtrlQ},
+	DialogCase{"FltkChooserSigterm", Dialog::FltkChooser, Way::Sigterm},
+	DialogCase{"FltkChooserBus", Dialog::FltkChooser, Way::BusToApplication},
+	DialogCase{"ContextMenuCloseButton", Dialog::ContextMenu, Way::CloseButton},
+	DialogCase{"ContextMenuCtrlQ", Dialog::ContextMenu, Way::CtrlQ},
+	DialogCase{"ContextMenuSigterm", Dialog::ContextMenu, Way::Sigterm},
+	DialogCase{"ContextMenuBus", Dialog::ContextMenu, Way::BusToApplication}),
+	[](const testing::TestParamInfo<DialogCase>& info) { return info.param.name; });
+
+TEST_F(QuittingWithAHome, TheGtkChooserSavesWhereThePersonSays)
+{
+	server.Play(ReplyScript::Whole("% a reply to save\n"));
+	StartAt(Chooser::Gtk);
+	Lookup();
+	ASSERT_TRUE(zembrik->WaitForOutput("% a reply to save\n"));
+	OpenChooser();
+	x.Focus(chooser);
+	x.Key("Return");
+	EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(home + "/reply.txt") == "% a reply to save\n"; }));
+	EXPECT_TRUE(x.WaitForWindowGone("Save Reply As"));
+	x.RequestClose(main);
+	EXPECT_EQ(zembrik->Wait(kSoon), 0);
+}
+
+namespace {
+
+struct AlertCase {
+	const char* name;
+	Way way;
+};
+
+void PrintTo(const AlertCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+const AlertCase kAlertWays[] = {{"CloseButton", Way::CloseButton}, {"CtrlQ", Way::CtrlQ},
+	{"Sigterm", Way::Sigterm}, {"Bus", Way::BusToApplication}};
+
+// While it lives, the calling thread (and what it starts) sees a read-only file system
+// at Path(), holding FLTK's preferences for its own chooser.
+class ReadOnlyHome {
+public:
+	ReadOnlyHome() : fPath(MakeTemporaryFolder())
+	{
+		fMounted = unshare(CLONE_NEWNS) == 0
+			&& mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0
+			&& mount("tmpfs", fPath.c_str(), "tmpfs", 0, "mode=0755") == 0;
+		if (!fMounted)
+			return;
+		PreferFltksChooser(fPath);
+		fMounted = mount("tmpfs", fPath.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+	}
+	~ReadOnlyHome()
+	{
+		umount2(fPath.c_str(), MNT_DETACH);
+		RemoveFolder(fPath);
+	}
+	bool Mounted() const { return fMounted; }
+	const std::string& Path() const { return fPath; }
+
+private:
+	std::string fPath;
+	bool fMounted = false;
+};
+
+class QuitDuringASaveFailure : public Quitting, public testing::WithParamInterface<AlertCase> {};
+class QuitDuringALookupFailure : public Quitting, public testing::WithParamInterface<AlertCase> {};
+class QuitDuringAnAlertFromOutside : public Quitting, public testing::WithParamInterface<AlertCase> {};
+
+unsigned long OtherWindowTitled(XDriver& x, const std::string& title, unsigned long other)
+{
+	unsigned long found = 0;
+	WaitUntil([&] {
+		for (unsigned long window : x.FindWindows(title)) {
+			if (window != other)
+				found = window;
+		}
+		return found != 0;
+	});
+	return found;
+}
+
+}  // namespace
+
+// The save's alert waits on a thread of the kit's, not a window's: it closes all the same.
+TEST_P(QuitDuringASaveFailure, EndsTheProgramSoonWithStatus0)
+{
+	ReadOnlyHome home;
+	if (!home.Mounted())
+		GTEST_SKIP() << "a read-only mount needs root";
+	server.Play(ReplyScript::Whole("% a reply to save\n"));
+	Start("127.0.0.1", ZembrikProcess::OutputMode::Collected, {{"HOME", home.Path()}});
+	Lookup();
+	ASSERT_TRUE(zembrik->WaitForOutput("% a reply to save\n"));
+	x.Focus(main);
+	x.Key("ctrl+s");
+	unsigned long chooser = x.WaitForWindow("Save Reply As");
+	ASSERT_NE(chooser, 0u);
+	x.Focus(chooser);
+	x.Key("Return");
+	unsigned long alert = OtherWindowTitled(x, "Save Reply As", chooser);
+	ASSERT_NE(alert, 0u) << "no alert of the failed save";
+	if (GetParam().way == Way::CtrlQ) {
+		x.Focus(alert);
+		x.Key("ctrl+q");
+	} else {
+		AskToQuit(GetParam().way);
+	}
+	EXPECT_EQ(zembrik->Wait(kSoon), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringASaveFailure, testing::ValuesIn(kAlertWays),
+	[](const testing::TestParamInfo<AlertCase>& info) { return info.param.name; });
+
+// A lookup whose step failed is a failed lookup however the program then ends.
+TEST_P(QuitDuringALookupFailure, EndsTheProgramSoonWithStatus1)
+{
+	Start("127.0.0.9");  // nothing listens there: the connection is refused
+	Lookup();
+	unsigned long alert = x.WaitForWindow("Zembrik Error");
+	ASSERT_NE(alert, 0u);
+	if (GetParam().way == Way::CtrlQ) {
+		x.Focus(alert);
+		x.Key("ctrl+q");
+	} else {
+		AskToQuit(GetParam().way);
+	}
+	EXPECT_EQ(zembrik->Wait(kSoon), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringALookupFailure, testing::ValuesIn(kAlertWays),
+	[](const testing::TestParamInfo<AlertCase>& info) { return info.param.name; });
+
+// The connect-failed alert that another program asks for is no failed lookup.
+TEST_P(QuitDuringAnAlertFromOutside, EndsTheProgramSoonWithStatus0)
+{
+	Start();
+	EXPECT_EQ(client.Post(name, -1, kConnectFailed), "");
+	unsigned long alert = x.WaitForWindow("Zembrik Error");
+	ASSERT_NE(alert, 0u);
+	if (GetParam().way == Way::CtrlQ) {
+		x.Focus(alert);
+		x.Key("ctrl+q");
+	} else {
+		AskToQuit(GetParam().way);
+	}
+	EXPECT_EQ(zembrik->Wait(kSoon), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringAnAlertFromOutside, testing::ValuesIn(kAlertWays),
+	[](const testing::TestParamInfo<AlertCase>& info) { return info.param.name; });
+
+// The save is either whole or not there at all, and nothing of it is left behind.
+TEST_F(QuittingWithAHome, BySignalDuringALargeSaveNeverWaitsLong)
+{
+	std::string line = "route: 192.0.2.0/24 origin: AS64496 descr: a large reply to save\n";
+	std::string reply;
+	reply.reserve(size_t(LARGE_SAVE_MIB) << 20);
+	while (reply.size() + line.size() <= (size_t(LARGE_SAVE_MIB) << 20))
+		reply += line;
+	server.Play(ReplyScript::Whole(reply));
+	StartAt(Chooser::Fltk, ZembrikProcess::OutputMode::Closed);
+	Lookup();
+	// Handled once the lookup is done: its alert says the whole reply is in the view.
+	EXPECT_EQ(client.Post(name, 0, kServerAdded, {{"AddServer", "after.example"}}), "");
+	unsigned long added = x.WaitForWindow("SaveServer Called", 100000);
+	ASSERT_NE(added, 0u) << "the lookup did not end";
+	x.Focus(added);
+	x.Key("Return");
+	ASSERT_TRUE(x.WaitForWindowGone("SaveServer Called"));
+	OpenChooser();
+	x.Focus(chooser);
+	x.Key("Return");
+	ASSERT_TRUE(WaitUntil([&] { return HasTemporaryFile(home); }, 10000)) << "no save began";
+	zembrik->Signal(SIGTERM);
+	EXPECT_EQ(zembrik->Wait(kSoon), 0);
+	EXPECT_FALSE(HasTemporaryFile(home)) << "the save's temporary file is left behind";
+	struct stat saved;
+	if (stat((home + "/reply.txt").c_str(), &saved) == 0) {
+		EXPECT_EQ(size_t(saved.st_size), reply.size()) << "a part of the reply was saved";
+	}
 }

@@ -45,6 +45,7 @@ private:
 	void WindowRefusedQuit();
 	bool AskWindowsToQuit();
 	void EndAllWindows();
+	void EndNestedLoops();
 
 	std::string fSignature;
 	mutable std::mutex fWindowsMutex;

@@ -8,7 +8,9 @@
 #include "Accessibility.h"
 #include "BusBridge.h"
 #include "Display.h"
+#include "NestedLoops.h"
 #include "QuitSignals.h"
+#include "ReplySaver.h"
 #include "StandardOutputControl.h"
 #include "ThreadReaper.h"
 #include "WindowKeys.h"
@@ -45,9 +47,11 @@ BApplication::BApplication(const char* signature)
 
 BApplication::~BApplication()
 {
+	EndNestedLoops();
 	Accessibility::Stop();
 	fBus.reset();
 	EndAllWindows();
+	ReplySaver::Finish();
 	StandardOutput::Finish();
 	ThreadReaper::JoinAll();
 	QuitSignals::Stop();
@@ -70,7 +74,16 @@ void BApplication::Quit()
 
 bool BApplication::QuitRequested()
 {
+	EndNestedLoops();
 	return AskWindowsToQuit();
+}
+
+// A file chooser or a menu that runs a loop of its own would keep the display thread,
+// and with it the windows' closing, until the person dismissed it.
+void BApplication::EndNestedLoops()
+{
+	ReplySaver::EndChoosers();
+	DisplayLoop::Post(NestedLoops::EndAll);
 }
 
 BWindow* BApplication::WindowAt(int32 index) const

@@ -1,143 +1,218 @@
 #include "ReplySaver.h"
 
 #include <FL/Fl_Native_File_Chooser.H>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <FL/x.H>
 
-#include <cerrno>
-#include <climits>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <functional>
+#include <mutex>
+#include <system_error>
 #include <thread>
+#include <vector>
 
 #include "Alert.h"
+#include "Display.h"
+#include "GtkSaveChooser.h"
+#include "Interrupter.h"
+#include "ReplyFile.h"
 #include "TextStore.h"
 #include "ThreadReaper.h"
 
 namespace {
 
-std::string FolderOf(const std::string& path)
+constexpr auto kTimeToFinish = std::chrono::milliseconds(300);
+constexpr auto kTimeToStop = std::chrono::milliseconds(300);  // once cancelled
+const char* const kOfferedName = "reply.txt";
+
+using Work = std::function<std::string(SaveProgress&)>;
+using SaveTo = std::function<void(const std::string& path)>;
+
+// One save (or failure to report) on a thread of its own.
+struct Job {
+	SaveProgress progress;
+	std::thread::id id;
+	pthread_t thread{};
+};
+
+struct Jobs {
+	std::mutex mutex;
+	std::condition_variable changed;
+	std::vector<std::shared_ptr<Job>> running;
+	bool ending = false;  // the application is ending: nothing starts, nothing alerts
+};
+
+Jobs& TheJobs()
 {
-	size_t slash = path.rfind('/');
-	if (slash == std::string::npos)
-		return ".";
-	return slash == 0 ? "/" : path.substr(0, slash);
+	static Jobs* jobs = new Jobs;  // outlives static destructors and let-go threads
+	return *jobs;
 }
 
-// Saving over a symbolic link saves into the file it names.
-std::string Resolved(const std::string& path)
+// Counts the quit requests that closed choosers: a chooser open across one chose nothing.
+std::atomic<unsigned> sChoosersEnded{0};
+
+void Alert(const std::string& text)
 {
-	struct stat info;
-	char resolved[PATH_MAX];
-	if (lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)
-		&& realpath(path.c_str(), resolved) != nullptr)
-		return resolved;
-	return path;
+	(new BAlert("Save Reply As", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+		B_OFFSET_SPACING, B_WARNING_ALERT))->Go();
 }
 
-// What a new file gets: the existing file's permissions, else the usual ones.
-mode_t ModeFor(const std::string& path)
+void JobMain(const std::shared_ptr<Job>& job, const Work& work)
 {
-	struct stat info;
-	if (stat(path.c_str(), &info) == 0)
-		return info.st_mode & 07777;
-	std::ifstream status("/proc/self/status");
-	std::string field;
-	mode_t mask = 022;
-	while (status >> field) {
-		if (field == "Umask:") {
-			status >> std::oct >> mask;
-			break;
-		}
+	std::string failure = work(job->progress);
+	Jobs& jobs = TheJobs();
+	bool alert;
+	{
+		std::lock_guard<std::mutex> guard(jobs.mutex);
+		alert = !failure.empty() && !jobs.ending && !job->progress.Cancelled();
 	}
-	return 0666 & ~mask;
-}
-
-bool WriteAll(int fd, const unsigned char* bytes, size_t length)
-{
-	while (length > 0) {
-		ssize_t written = write(fd, bytes, length);
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written <= 0)
-			return false;
-		bytes += written;
-		length -= size_t(written);
+	// An alert up when the application ends is closed through the interrupter.
+	if (alert)
+		Alert(failure);
+	{
+		std::lock_guard<std::mutex> guard(jobs.mutex);
+		jobs.running.erase(std::find(jobs.running.begin(), jobs.running.end(), job));
 	}
-	return true;
-}
-
-// Writes the bytes readers may read now, with the read lock held: a new text waits
-// until they are written, appended bytes do not.
-bool WriteText(int fd, const TextStore& store)
-{
-	auto reading = store.LockForReading();
-	TextStore::Snapshot text = store.Read();
-	return WriteAll(fd, text.bytes, text.size);
-}
-
-std::string Failure(const std::string& path, int error)
-{
-	return "The reply could not be saved as \"" + path + "\": " + std::strerror(error) + ".";
+	jobs.changed.notify_all();
 }
 
 // Runs `work` on a kit thread of its own, and alerts with what it returns unless that
 // is empty: Go() blocks its caller until OK, which must not be the display thread.
-void InTheBackground(std::function<std::string()> work)
+void InTheBackground(Work work)
 {
-	ThreadReaper::Adopt(std::thread([work] {
-		std::string failure = work();
-		if (failure.empty())
-			return;
-		(new BAlert("Save Reply As", failure.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
-			B_OFFSET_SPACING, B_WARNING_ALERT))->Go();
-	}));
-}
-
-}  // namespace
-
-std::string ReplySaver::Save(const TextStore& store, const std::string& chosen)
-{
-	std::string path = Resolved(chosen);
-	std::string name = path.substr(path.rfind('/') + 1);
-	std::string temporary = FolderOf(path) + "/." + name + ".XXXXXX";
-	int fd = mkstemp(temporary.data());
-	if (fd < 0)
-		return Failure(chosen, errno);
-	bool written = WriteText(fd, store) && fchmod(fd, ModeFor(path)) == 0 && fsync(fd) == 0;
-	int error = errno;
-	if (close(fd) != 0 && written) {
-		written = false;
-		error = errno;
+	auto job = std::make_shared<Job>();
+	Jobs& jobs = TheJobs();
+	std::lock_guard<std::mutex> guard(jobs.mutex);
+	if (jobs.ending)
+		return;
+	try {
+		std::thread thread([job, work] {
+			JobMain(job, work);
+			ThreadReaper::MarkFinished();
+		});
+		job->id = thread.get_id();
+		job->thread = thread.native_handle();
+		jobs.running.push_back(job);
+		ThreadReaper::Adopt(std::move(thread));
+	} catch (const std::system_error& error) {
+		std::fprintf(stderr, "zembrik: no thread to save the reply: %s\n", error.what());
 	}
-	if (written && rename(temporary.c_str(), path.c_str()) == 0)
-		return std::string();
-	if (written)
-		error = errno;
-	unlink(temporary.c_str());
-	return Failure(chosen, error);
 }
 
-void ReplySaver::ChooseAndSave(std::shared_ptr<TextStore> store)
+SaveTo SaverOf(const std::shared_ptr<TextStore>& store)
 {
+	return [store](const std::string& path) { ReplySaver::SaveInTheBackground(store, path); };
+}
+
+std::string HomeFolder()
+{
+	const char* home = std::getenv("HOME");
+	return home != nullptr ? home : ".";
+}
+
+// The window the chooser belongs to: the one with the keyboard, else the last active.
+unsigned long OwnerWindow()
+{
+	Fl_Window* owner = Fl::focus() != nullptr ? Fl::focus()->top_window() : Fl::first_window();
+	return owner != nullptr && owner->shown() ? fl_xid(owner) : 0;
+}
+
+// FLTK's own chooser, which runs a loop of its own on the display thread until it
+// closes; a quit request closes it (NestedLoops).
+void ChooseWithFltk(const SaveTo& save)
+{
+	unsigned ended = sChoosersEnded;
+	bool gtk = Fl::option(Fl::OPTION_FNFC_USES_GTK);
+	Fl::option(Fl::OPTION_FNFC_USES_GTK, false);
 	Fl_Native_File_Chooser chooser(Fl_Native_File_Chooser::BROWSE_SAVE_FILE);
+	Fl::option(Fl::OPTION_FNFC_USES_GTK, gtk);
 	chooser.title("Save Reply As");
 	chooser.options(Fl_Native_File_Chooser::SAVEAS_CONFIRM | Fl_Native_File_Chooser::NEW_FOLDER);
-	const char* home = std::getenv("HOME");
-	std::string folder = home != nullptr ? home : ".";
+	std::string folder = HomeFolder();
 	chooser.directory(folder.c_str());
 	// FLTK's own chooser reads a bare name as one in the working folder.
-	chooser.preset_file((folder + "/reply.txt").c_str());
+	chooser.preset_file((folder + "/" + kOfferedName).c_str());
 	int shown = chooser.show();
+	if (sChoosersEnded != ended)
+		return;
 	if (shown < 0) {
-		InTheBackground([] { return std::string("The file chooser could not be shown."); });
+		InTheBackground([](SaveProgress&) { return std::string("The file chooser could not be shown."); });
 		return;
 	}
 	if (shown != 0 || chooser.filename() == nullptr || chooser.filename()[0] == '\0')
 		return;
-	std::string path = chooser.filename();
-	InTheBackground([store, path] { return Save(*store, path); });
+	save(chooser.filename());
+}
+
+// Waits, jobs' mutex held, until no job runs or the time is up; true when none runs.
+bool WaitForJobs(std::unique_lock<std::mutex>& lock, std::chrono::milliseconds time)
+{
+	Jobs& jobs = TheJobs();
+	return jobs.changed.wait_for(lock, time, [&] { return jobs.running.empty(); });
+}
+
+}  // namespace
+
+std::string ReplySaver::Save(const TextStore& store, const std::string& path)
+{
+	SaveProgress progress;
+	return ReplyFile::Write(store, path, progress);
+}
+
+void ReplySaver::SaveInTheBackground(std::shared_ptr<TextStore> store, const std::string& path)
+{
+	InTheBackground([store, path](SaveProgress& progress) {
+		return ReplyFile::Write(*store, path, progress);
+	});
+}
+
+void ReplySaver::ChooseAndSave(std::shared_ptr<TextStore> store)
+{
+	SaveTo save = SaverOf(store);
+	if (!Fl::option(Fl::OPTION_FNFC_USES_GTK) || !GtkSaveChooser::Load()) {
+		ChooseWithFltk(save);
+		return;
+	}
+	GtkSaveChooser::Open(OwnerWindow(), HomeFolder(), kOfferedName, save,
+		[save] { DisplayLoop::Post([save] { ChooseWithFltk(save); }); });
+}
+
+void ReplySaver::EndChoosers()
+{
+	sChoosersEnded++;
+	GtkSaveChooser::Close();
+}
+
+void ReplySaver::Finish()
+{
+	EndChoosers();
+	Jobs& jobs = TheJobs();
+	std::unique_lock<std::mutex> lock(jobs.mutex);
+	jobs.ending = true;
+	// An alert a save shows closes as dismissed; the writing goes on.
+	std::vector<pthread_t> interrupted;
+	for (const auto& job : jobs.running) {
+		Interrupter::Begin(job->thread);
+		interrupted.push_back(job->thread);
+	}
+	bool done = WaitForJobs(lock, kTimeToFinish);
+	if (!done) {
+		for (const auto& job : jobs.running)
+			job->progress.Cancel();
+		done = WaitForJobs(lock, kTimeToStop);
+	}
+	for (pthread_t thread : interrupted)
+		Interrupter::End(thread);
+	// Stuck (in a write or a sync to a slow disk): its temporary file goes now, and the
+	// process ends without it.
+	for (const auto& job : done ? std::vector<std::shared_ptr<Job>>() : jobs.running) {
+		job->progress.Abandon();
+		ThreadReaper::LetGo(job->id);
+	}
+	// Every save there was has ended or is cancelled; a later application may save again.
+	jobs.ending = false;
 }

@@ -13,6 +13,7 @@
 #include "View.h"
 #include "Accessibility.h"
 #include "Display.h"
+#include "NestedLoops.h"
 #include "QuitProtocol.h"
 #include "WindowKeys.h"
 #include "Look.h"
@@ -122,9 +123,40 @@ bool IsApplicationsFirstWindow(Fl_Window* window)
 	return be_app->WindowAt(0) == static_cast<BWindow*>(window->user_data());
 }
 
+// A close request FLTK would drop (a menu or a modal chooser of its own is open) ends
+// that first, so that no close is lost.
+int Close(Fl_Window* window)
+{
+	if (NestedLoops::WouldDropClose(window)) {
+		NestedLoops::EndAll();
+		window->do_callback();
+		return 1;
+	}
+	return Fl::handle_(FL_CLOSE, window);
+}
+
+// While FLTK's own menu is open it has the keys; Ctrl+Q and Ctrl+W close it and go on.
+int KeyDuringMenu(Fl_Window* window)
+{
+	WindowKey key = KeyPressed();
+	if (key != WindowKey::Quit && key != WindowKey::Close)
+		return Fl::handle_(FL_KEYBOARD, window);
+	NestedLoops::EndAll();
+	Fl_Window* focused = Fl::focus() != nullptr ? Fl::focus()->top_window() : nullptr;
+	if (key == WindowKey::Quit && be_app != nullptr)
+		be_app->PostMessage(B_QUIT_REQUESTED);
+	else if (key == WindowKey::Close && focused != nullptr)
+		focused->do_callback();
+	return 1;
+}
+
 // Closing is the window's callback: a kit window's asks it, an alert's presses its button.
 int DispatchWithWindowKeys(int event, Fl_Window* window)
 {
+	if (event == FL_CLOSE && window != nullptr)
+		return Close(window);
+	if (event == FL_KEYBOARD && Fl::grab() != nullptr && Fl::grab()->menu_window())
+		return KeyDuringMenu(window);
 	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr
 		|| window->menu_window() || window->override())
 		return Fl::handle_(event, window);

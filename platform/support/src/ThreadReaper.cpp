@@ -80,7 +80,27 @@ void ThreadReaper::MarkFinished()
 {
 	Reaper& reaper = TheReaper();
 	std::lock_guard<std::mutex> guard(reaper.mutex);
-	reaper.finished.insert(std::this_thread::get_id());
+	// Only threads still kept: the id of one let go may come back for another thread.
+	std::thread::id self = std::this_thread::get_id();
+	for (const std::thread& thread : reaper.threads) {
+		if (thread.get_id() == self) {
+			reaper.finished.insert(self);
+			return;
+		}
+	}
+}
+
+void ThreadReaper::LetGo(std::thread::id id)
+{
+	Reaper& reaper = TheReaper();
+	std::lock_guard<std::mutex> guard(reaper.mutex);
+	for (auto it = reaper.threads.begin(); it != reaper.threads.end(); ++it) {
+		if (it->get_id() == id) {
+			it->detach();
+			reaper.threads.erase(it);
+			return;
+		}
+	}
 }
 
 void ThreadReaper::JoinAll()

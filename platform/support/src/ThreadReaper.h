@@ -9,6 +9,9 @@ namespace ThreadReaper {
 void Adopt(std::thread thread);
 // The calling thread's last act: it touches nothing of the kit afterwards.
 void MarkFinished();
+// The thread is no longer joined: it is stuck in the system and the process ends
+// without it. It must touch only what outlives the process's end.
+void LetGo(std::thread::id thread);
 // Joins every adopted thread except the caller's. Threads that are still running
 // must be on their way out.
 void JoinAll();
