@@ -127,7 +127,9 @@ void ZembrikWindow::Whois()
 		Fail("Unable to resolve host name!");
 
 	fStatus->Insert("Opening socket\n");
-	int sd = socket(host->h_addrtype, SOCK_STREAM, 0);
+	// Close-on-exec: a program started meanwhile (by the file chooser, say) never holds
+	// the connection open.
+	int sd = socket(host->h_addrtype, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (sd < 0)
 		Fail("Unable to open socket!");
 

@@ -1,6 +1,13 @@
 #include <KitTestAccess.h>
 #include "ProgramFixture.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <fstream>
+
 namespace {
 
 const std::string kReplies = WHOIS_REPLIES_DIR;
@@ -187,4 +194,45 @@ TEST_F(LookupFixture, AServerThatStallsMidReplyKeepsWhatArrived)
 	EXPECT_EQ(statusTexts.Last(), "The server stopped answering\n");
 	EXPECT_EQ(echoed, "part of a reply\n");
 	EXPECT_STREQ(response->Text(), "part of a reply\n");
+}
+
+namespace {
+
+// The open flags of the lookup's socket (the descriptor connected to port 43), as the
+// kernel reports them; -1 when there is none.
+long LookupSocketFlags()
+{
+	for (int fd = 0; fd < 1024; fd++) {
+		sockaddr_in peer{};
+		socklen_t size = sizeof peer;
+		if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0
+			|| peer.sin_family != AF_INET || ntohs(peer.sin_port) != 43)
+			continue;
+		std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+		for (std::string line; std::getline(info, line);) {
+			if (line.rfind("flags:", 0) == 0)
+				return std::stol(line.substr(6), nullptr, 8);
+		}
+	}
+	return -1;
+}
+
+}  // namespace
+
+TEST_F(LookupFixture, TheSocketIsClosedOnExec)
+{
+	ReplyScript slow = Pieces({"first part\n"});
+	slow.chunks.push_back({"second part\n", 1000});
+	server->Play(slow);
+	query->SetText("example.com");
+	CaptureStandardOutput();  // the echo; gtest's messages come after it
+	window->PostMessage(MSG_WHOIS);
+	bool underWay = WaitUntil([&] { return KitTestAccess::ShownText(response) == "first part\n"; });
+	long flags = LookupSocketFlags();
+	statusTexts.WaitFor("");
+	Settle();
+	CapturedStandardOutput();
+	ASSERT_TRUE(underWay);
+	ASSERT_NE(flags, -1) << "no socket connected to port 43 during the lookup";
+	EXPECT_NE(flags & O_CLOEXEC, 0) << "a program started now would inherit the connection";
 }
