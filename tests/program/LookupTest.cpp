@@ -119,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Replies, testing::Values(
 	ReplyCase{"CloseAtOnce", ReplyScript::CloseAtOnce(), ""},
 	// A cut-off reply must not look complete.
 	ReplyCase{"ResetMidReply", Pieces({"partial reply\n"}, ReplyScript::Ending::Reset),
-		"partial reply\n", "Connection failed; the reply may be incomplete\n"}),
+		"partial reply\n", "Connection failed mid-reply\n"}),
 	[](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(LookupFixture, StatusNamesEachStepInOrder)
@@ -135,6 +135,20 @@ TEST_F(LookupFixture, StatusNamesEachStepInOrder)
 		"Closing socket\n",
 		"",
 	}));
+}
+
+// Measured with the view's own font: a longer text would be cut at the view's edge.
+TEST_F(LookupFixture, EveryStatusTextFitsTheStatusView)
+{
+	const std::string texts[] = {"Resolving host name...", "Opening socket", "Binding socket",
+		"Connecting socket", "Receiving data...", "Closing socket", "No server chosen",
+		"The server stopped answering", "Connection failed mid-reply"};
+	KitTestAccess::TextGrid grid = KitTestAccess::Grid(status);
+	ASSERT_GT(grid.cellWidth, 0);
+	for (const std::string& text : texts) {
+		EXPECT_LE(int(text.size()) * grid.cellWidth, grid.width)
+			<< "\"" << text << "\" is cut after " << grid.width / grid.cellWidth << " characters";
+	}
 }
 
 TEST_F(LookupFixture, ProgressIsVisibleWhileTheReplyArrives)
