@@ -32,7 +32,7 @@ constexpr int kReplyTimeoutSeconds = 30;
 	std::quick_exit(1);
 }
 
-// How the reply ended, by the status it leaves.
+// How the reply ended, by the status it leaves: a line short enough for the status view.
 enum class ReplyEnd { Ended, Stalled, CutOff };
 
 const char* FinalStatus(ReplyEnd end)
@@ -41,7 +41,7 @@ const char* FinalStatus(ReplyEnd end)
 		case ReplyEnd::Stalled:
 			return "The server stopped answering\n";
 		case ReplyEnd::CutOff:
-			return "Connection failed; the reply may be incomplete\n";
+			return "Connection failed mid-reply\n";
 		default:
 			return "";
 	}
@@ -127,7 +127,9 @@ void ZembrikWindow::Whois()
 		Fail("Unable to resolve host name!");
 
 	fStatus->Insert("Opening socket\n");
-	int sd = socket(host->h_addrtype, SOCK_STREAM, 0);
+	// Close-on-exec: a program started meanwhile (by the file chooser, say) never holds
+	// the connection open.
+	int sd = socket(host->h_addrtype, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	if (sd < 0)
 		Fail("Unable to open socket!");
 

@@ -36,10 +36,11 @@ struct KitTestAccess {
 	// Memory the view holds for its text: its bytes and the display's index of them.
 	static size_t HeldTextBytes(const BTextView* view);
 	// Where the view draws, in its window: the first cell's corner, a cell's size, the
-	// first line shown and how many lines fit.
+	// first line shown, how many lines fit and how wide the text may be.
 	struct TextGrid {
 		int x, y, cellWidth, lineHeight;
 		size_t topLine, pageLines;
+		int width;
 	};
 	static TextGrid Grid(const BTextView* view);
 	// The label the field shows now.

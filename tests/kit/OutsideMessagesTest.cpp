@@ -56,9 +56,12 @@ private:
 	std::vector<uint32> fCodes;
 };
 
-status_t PostFromOutside(BLooper* looper, uint32 code, std::function<void()> finished = nullptr)
+status_t PostFromOutside(BLooper* looper, uint32 code, std::function<void()> finished = nullptr,
+	const std::string& value = "")
 {
 	BMessage message(code);
+	if (!value.empty())
+		message.AddString("k", value);
 	KitTestAccess::MarkFromOutside(&message, std::move(finished));
 	return looper->PostMessage(&message);
 }
@@ -82,6 +85,27 @@ TEST(OutsideMessages, AQueueHoldsAtMost65536AndTheRestGetsThroughInOrder)
 		ASSERT_EQ(codes[i], i + 1);
 	EXPECT_EQ(codes.back(), kMost + 2);
 	EXPECT_EQ(PostFromOutside(looper, 7), B_OK);  // room again once handled
+	looper->PostMessage(B_QUIT_REQUESTED);
+}
+
+// Without a bound on bytes, 2,000 posts of 1 MB to a busy looper held 2 GB.
+TEST(OutsideMessages, AQueueHoldsAtMost64MiBOfThemAndHasRoomAgainOnceHandled)
+{
+	auto* looper = new HoldingLooper;
+	looper->Run();
+	looper->PostMessage(kHold);
+	const std::string mebibyte(1 << 20, 'd');
+	constexpr int kFit = 63;  // 64 MiB hold 63 of them beside their names and bookkeeping
+	for (int i = 1; i <= kFit; i++)
+		ASSERT_EQ(PostFromOutside(looper, 1, nullptr, mebibyte), B_OK) << i;
+	EXPECT_EQ(PostFromOutside(looper, 1, nullptr, mebibyte), B_WOULD_BLOCK);
+	EXPECT_EQ(PostFromOutside(looper, 2), B_OK) << "a small one fits in what is left";
+	EXPECT_EQ(looper->PostMessage(3), B_OK);  // the program's own posts still go in
+	looper->Release();
+	ASSERT_TRUE(WaitUntil([&] { return looper->Codes().size() == kFit + 2; }));
+	for (int i = 1; i <= kFit; i++)
+		ASSERT_EQ(PostFromOutside(looper, 4, nullptr, mebibyte), B_OK) << "room again: " << i;
+	EXPECT_TRUE(WaitUntil([&] { return looper->Codes().size() == 2 * kFit + 2; }));
 	looper->PostMessage(B_QUIT_REQUESTED);
 }
 

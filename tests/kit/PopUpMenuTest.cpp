@@ -56,7 +56,9 @@ protected:
 			B_WILL_DRAW);
 		field->SetDivider(50);
 		window = new RecordingWindow("Pop-up test", kWindowFrame, &windowGone);
-		window->AddChild(new BTextControl(BRect(10, 5, 200, 15), "ctlWhois", "Whois:", "", nullptr));
+		auto* query = new BTextControl(BRect(10, 5, 200, 15), "ctlWhois", "Whois:", "", nullptr);
+		query->SetDivider(50);
+		window->AddChild(query);
 		window->AddChild(field);
 		window->Show();
 		id = x.WaitForWindow("Pop-up test");
@@ -321,6 +323,91 @@ TEST_P(PopUpKey, TheFieldIsATabStopThatShowsItsFocusAndOpensWithTheKey)
 
 INSTANTIATE_TEST_SUITE_P(Keys, PopUpKey, testing::Values("space", "Return", "Down"),
 	[](const testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
+
+namespace {
+
+constexpr unsigned kText = 0x60;  // text is darker than this
+constexpr unsigned kArrow = 0xA0;  // the arrow's shadow is darker than this
+
+// Width and height of what pixels darker than `dark` an area holds; 0 by 0 without any.
+std::pair<int, int> InkSize(const std::vector<unsigned long>& pixels, int width, unsigned dark = kText)
+{
+	int left = width, right = -1, top = -1, bottom = -1;
+	for (size_t i = 0; i < pixels.size(); i++) {
+		unsigned long p = pixels[i];
+		if (((p >> 16) & 0xFF) >= dark || ((p >> 8) & 0xFF) >= dark || (p & 0xFF) >= dark)
+			continue;
+		int x = int(i % size_t(width)), y = int(i / size_t(width));
+		left = std::min(left, x);
+		right = std::max(right, x);
+		top = top < 0 ? y : top;
+		bottom = y;
+	}
+	return right < 0 ? std::make_pair(0, 0) : std::make_pair(right - left + 1, bottom - top + 1);
+}
+
+struct ScaleCase {
+	const char* gdkScale;
+	int scale;
+};
+
+void PrintTo(const ScaleCase& c, std::ostream* os)
+{
+	*os << "GDK_SCALE=" << c.gdkScale;
+}
+
+// Under GDK_SCALE the whole window is drawn larger, the menu's texts as every other.
+class ScaledPopUp : public PopUp, public testing::WithParamInterface<ScaleCase> {
+protected:
+	void SetUp() override
+	{
+		setenv("GDK_SCALE", GetParam().gdkScale, 1);
+		PopUp::SetUp();
+	}
+	void TearDown() override { unsetenv("GDK_SCALE"); }
+
+	// The ink of an area of the window given in units.
+	std::pair<int, int> Ink(int left, int top, int width, int height, unsigned dark = kText)
+	{
+		int s = GetParam().scale;
+		return InkSize(x.Pixels(id, XRect{left * s, top * s, width * s, height * s}), width * s, dark);
+	}
+};
+
+}  // namespace
+
+// Their text is the size of a text control's label of the same words.
+TEST_P(ScaledPopUp, TheFieldsLabelAndArrowAndThePopUpsRowsScaleWithTheDesktop)
+{
+	int s = GetParam().scale;
+	Show({"Whois:", "other.example"}, 0);  // the query field is labelled "Whois:" too
+	std::pair<int, int> reference = Ink(10, 5, 48, 20);
+	ASSERT_GT(reference.second, 0);
+	std::pair<int, int> shown;
+	EXPECT_TRUE(WaitUntil([&] { return (shown = Ink(63, 32, 190, 16)) == reference; }))
+		<< "the field's label is " << shown.first << " by " << shown.second << ", not "
+		<< reference.first << " by " << reference.second;
+	std::pair<int, int> arrow = Ink(262, 33, 15, 14, kArrow);  // inside the field's edges
+	EXPECT_GE(arrow.first, 8 * s) << "the arrow is " << arrow.first << " wide";
+	EXPECT_LE(arrow.first, 10 * s) << "the arrow is " << arrow.first << " wide";
+
+	menu->ItemAt(kFixedItems + 1)->SetMarked(true);
+	x.Click(s * (int(kWindowFrame.left) + 150), s * (int(kWindowFrame.top) + 40));
+	KitTestAccess::ShownPopUp popUp = WaitForPopUp();
+	ASSERT_TRUE(popUp.open);
+	auto row = std::find(popUp.items.begin(), popUp.items.end(), kFixedItems);
+	ASSERT_NE(row, popUp.items.end());
+	int middle = popUp.middles[size_t(row - popUp.items.begin())];
+	// Right of the radio marks, within the row.
+	XRect text = {popUp.x + 20 * s, middle - 8 * s, popUp.width - 24 * s, 16 * s};
+	std::pair<int, int> item = InkSize(x.Capture(text), text.width);
+	EXPECT_EQ(item, reference) << "the pop-up's row is " << item.first << " by " << item.second;
+	x.Key("Escape");
+	EXPECT_TRUE(WaitForClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, ScaledPopUp, testing::Values(ScaleCase{"1", 1}, ScaleCase{"2", 2}),
+	[](const testing::TestParamInfo<ScaleCase>& info) { return "Scale" + std::to_string(info.param.scale); });
 
 TEST(MiddleEllipsis, KeepsBothEndsAndNeverCutsACharacter)
 {

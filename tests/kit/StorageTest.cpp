@@ -11,8 +11,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include "ConfinedFolder.h"
 #include "TemporarySettings.h"
@@ -76,8 +78,74 @@ TEST(Storage, AMissingFolderIsNotFoundAndCanBeCreatedWithItsParents)
 	EXPECT_EQ(directory.CreateDirectory(kFolder, &directory), B_OK);
 	EXPECT_EQ(directory.InitCheck(), B_OK);
 	EXPECT_EQ(directory.GetNextEntry(&entry), B_ENTRY_NOT_FOUND);
-	BDirectory again;
-	EXPECT_EQ(again.CreateDirectory(kFolder, &again), B_FILE_EXISTS);
+}
+
+TEST(Storage, FoldersItMakesAreTheUsersAloneAndExistingOnesKeepTheirMode)
+{
+	TemporarySettings settings;
+	std::string root = settings.ConfigFolder().substr(0, settings.ConfigFolder().rfind('/'));
+	chmod(root.c_str(), 0751);
+	rmdir(settings.ConfigFolder().c_str());
+	mode_t previous = umask(0);  // the modes asked for, not what a umask leaves of them
+	BDirectory directory;
+	EXPECT_EQ(directory.CreateDirectory(kFolder, &directory), B_OK);
+	umask(previous);
+	struct {
+		std::string path;
+		mode_t mode;
+	} const cases[] = {
+		{settings.ConfigFolder(), 0700},  // a missing XDG_CONFIG_HOME
+		{settings.ServerFolder(), 0700},
+		{root, 0751},  // was there: untouched
+	};
+	for (const auto& c : cases) {
+		struct stat info {};
+		ASSERT_EQ(stat(c.path.c_str(), &info), 0) << c.path;
+		EXPECT_EQ(info.st_mode & 07777, c.mode) << c.path;
+	}
+}
+
+TEST(Storage, AnExistingFolderCountsAsMadeAndKeepsWhatItHolds)
+{
+	TemporarySettings settings;
+	settings.AddServer("whois.ripe.net");
+	chmod(settings.ServerFolder().c_str(), 0755);
+	BDirectory directory;
+	EXPECT_EQ(directory.CreateDirectory(kFolder, &directory), B_OK);
+	EXPECT_EQ(directory.InitCheck(), B_OK);
+	EXPECT_EQ(Names(directory), std::vector<std::string>{"whois.ripe.net"});
+	struct stat info {};
+	ASSERT_EQ(stat(settings.ServerFolder().c_str(), &info), 0);
+	EXPECT_EQ(info.st_mode & 07777, 0755u);
+}
+
+// Two first starts at once: each may find the folder missing and then meet the other's
+// (the creation fails with EEXIST). Both count it as made.
+TEST(Storage, FoldersMadeByOthersMeanwhileCountAsMade)
+{
+	constexpr int kThreads = 8;
+	constexpr int kRounds = 50;
+	TemporarySettings settings;
+	for (int round = 0; round < kRounds; round++) {
+		std::string path = "/boot/home/config/settings/race" + std::to_string(round) + "/Zembrik";
+		std::atomic<int> ready{0};
+		std::atomic<int> made{0};
+		std::vector<std::thread> threads;
+		for (int i = 0; i < kThreads; i++) {
+			threads.emplace_back([&] {
+				ready++;
+				while (ready < kThreads) {
+				}
+				BDirectory directory;
+				if (directory.CreateDirectory(path.c_str(), &directory) == B_OK
+					&& directory.InitCheck() == B_OK)
+					made++;
+			});
+		}
+		for (std::thread& thread : threads)
+			thread.join();
+		ASSERT_EQ(made, kThreads) << "round " << round << ": some creations failed";
+	}
 }
 
 TEST(Storage, APathThatIsAFileIsNotADirectory)

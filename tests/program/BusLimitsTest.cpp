@@ -1,5 +1,5 @@
 // Messages from outside are bounded: a call's size, what outside posts may keep waiting
-// (alerts, add-server windows) and how many may queue at once.
+// (alerts, add-server windows) and how many, and how much, may queue at once.
 #include <gtest/gtest.h>
 
 #include "BusFixture.h"
@@ -82,4 +82,30 @@ TEST_F(Bus, AtMost64AlertsFromOutsideWait)
 	// Other messages still reach the application and its windows.
 	EXPECT_EQ(client.Post(kSharedName, 0, 4848), "");
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4848)));
+}
+
+TEST_F(Bus, AQueueHoldsAtMost64MiBFromOutsideWhileAnAlertHoldsItsThread)
+{
+	// Standard output is never read: the dumps of what drains stay in the program.
+	ZembrikProcess zembrik({}, ZembrikProcess::OutputMode::NeverRead);
+	std::string name = InstanceName(zembrik);
+	ASSERT_TRUE(client.HasName(name));
+	ASSERT_NE(x.WaitForWindow("Zembrik_x86"), 0u);
+	EXPECT_EQ(client.Post(name, -1, kConnectFailed), "");
+	ASSERT_NE(x.WaitForWindow("Zembrik Error"), 0u);  // the application's thread waits
+
+	const Fields large = {{"k", std::string((1 << 20) - 1, 'd')}};
+	int accepted = 0;
+	std::string answer;
+	while (accepted < 100 && (answer = client.Post(name, -1, 4646, large)).empty())
+		accepted++;
+	EXPECT_EQ(accepted, 63);
+	EXPECT_EQ(answer, "kit.Error.QueueFull: at most 65536 outside messages, with at most 64 MiB"
+		" of fields, wait in one queue");
+
+	DismissAlert("Zembrik Error");
+	EXPECT_TRUE(WaitUntil([&] { return client.Post(name, -1, 4646, large).empty(); }, 20000))
+		<< "no room once the queue drained";
+	EXPECT_EQ(client.Post(name, -1, kQuitRequested), "");
+	EXPECT_EQ(zembrik.Wait(10000), 0);
 }

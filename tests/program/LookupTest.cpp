@@ -1,6 +1,13 @@
 #include <KitTestAccess.h>
 #include "ProgramFixture.h"
 
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <fstream>
+
 namespace {
 
 const std::string kReplies = WHOIS_REPLIES_DIR;
@@ -112,7 +119,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Replies, testing::Values(
 	ReplyCase{"CloseAtOnce", ReplyScript::CloseAtOnce(), ""},
 	// A cut-off reply must not look complete.
 	ReplyCase{"ResetMidReply", Pieces({"partial reply\n"}, ReplyScript::Ending::Reset),
-		"partial reply\n", "Connection failed; the reply may be incomplete\n"}),
+		"partial reply\n", "Connection failed mid-reply\n"}),
 	[](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(LookupFixture, StatusNamesEachStepInOrder)
@@ -128,6 +135,20 @@ TEST_F(LookupFixture, StatusNamesEachStepInOrder)
 		"Closing socket\n",
 		"",
 	}));
+}
+
+// Measured with the view's own font: a longer text would be cut at the view's edge.
+TEST_F(LookupFixture, EveryStatusTextFitsTheStatusView)
+{
+	const std::string texts[] = {"Resolving host name...", "Opening socket", "Binding socket",
+		"Connecting socket", "Receiving data...", "Closing socket", "No server chosen",
+		"The server stopped answering", "Connection failed mid-reply"};
+	KitTestAccess::TextGrid grid = KitTestAccess::Grid(status);
+	ASSERT_GT(grid.cellWidth, 0);
+	for (const std::string& text : texts) {
+		EXPECT_LE(int(text.size()) * grid.cellWidth, grid.width)
+			<< "\"" << text << "\" is cut after " << grid.width / grid.cellWidth << " characters";
+	}
 }
 
 TEST_F(LookupFixture, ProgressIsVisibleWhileTheReplyArrives)
@@ -187,4 +208,45 @@ TEST_F(LookupFixture, AServerThatStallsMidReplyKeepsWhatArrived)
 	EXPECT_EQ(statusTexts.Last(), "The server stopped answering\n");
 	EXPECT_EQ(echoed, "part of a reply\n");
 	EXPECT_STREQ(response->Text(), "part of a reply\n");
+}
+
+namespace {
+
+// The open flags of the lookup's socket (the descriptor connected to port 43), as the
+// kernel reports them; -1 when there is none.
+long LookupSocketFlags()
+{
+	for (int fd = 0; fd < 1024; fd++) {
+		sockaddr_in peer{};
+		socklen_t size = sizeof peer;
+		if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0
+			|| peer.sin_family != AF_INET || ntohs(peer.sin_port) != 43)
+			continue;
+		std::ifstream info("/proc/self/fdinfo/" + std::to_string(fd));
+		for (std::string line; std::getline(info, line);) {
+			if (line.rfind("flags:", 0) == 0)
+				return std::stol(line.substr(6), nullptr, 8);
+		}
+	}
+	return -1;
+}
+
+}  // namespace
+
+TEST_F(LookupFixture, TheSocketIsClosedOnExec)
+{
+	ReplyScript slow = Pieces({"first part\n"});
+	slow.chunks.push_back({"second part\n", 1000});
+	server->Play(slow);
+	query->SetText("example.com");
+	CaptureStandardOutput();  // the echo; gtest's messages come after it
+	window->PostMessage(MSG_WHOIS);
+	bool underWay = WaitUntil([&] { return KitTestAccess::ShownText(response) == "first part\n"; });
+	long flags = LookupSocketFlags();
+	statusTexts.WaitFor("");
+	Settle();
+	CapturedStandardOutput();
+	ASSERT_TRUE(underWay);
+	ASSERT_NE(flags, -1) << "no socket connected to port 43 during the lookup";
+	EXPECT_NE(flags & O_CLOEXEC, 0) << "a program started now would inherit the connection";
 }

@@ -114,7 +114,7 @@ void ProgramFixture::Lookup(const std::string& text)
 			return false;
 		const std::string& last = texts.back();
 		return last.empty() || last == "No server chosen\n" || last == "The server stopped answering\n"
-			|| last == "Connection failed; the reply may be incomplete\n";
+			|| last == "Connection failed mid-reply\n";
 	}, 40000)) << "the lookup did not end";
 	Settle();
 }

@@ -81,7 +81,8 @@ int Post(sd_bus_message* call, void* data, sd_bus_error* error, bool toWindow)
 		return Refuse(error, "kit.Error.NoSuchWindow", "no window " + std::to_string(window));
 	if (posted == B_WOULD_BLOCK)
 		return Refuse(error, "kit.Error.QueueFull", "at most "
-			+ std::to_string(kMostQueuedOutsideMessages) + " outside messages wait in one queue");
+			+ std::to_string(kMostQueuedOutsideMessages) + " outside messages, with at most "
+			+ std::to_string(kMostQueuedOutsideBytes >> 20) + " MiB of fields, wait in one queue");
 	if (posted != B_OK)
 		return Refuse(error, "kit.Error.Quitting", "the application is quitting");
 	return sd_bus_reply_method_return(call, "");

@@ -306,10 +306,10 @@ public:
 	void draw() override
 	{
 		draw_box();
-		int arrow = (Look::kFontSize - 3) & -2;
-		int left = x() + Fl::box_dx(box()) + 3;
-		int right = x() + w() - 2 * arrow - 3;
-		fl_font(Look::kFont, Look::kFontSize);
+		int arrow = Look::Pixels((Look::kFontSize - 3) & -2);
+		int left = x() + Fl::box_dx(box()) + Look::Pixels(3);
+		int right = x() + w() - 2 * arrow - Look::Pixels(3);
+		fl_font(Look::kFont, Look::FontSize());
 		std::string shown = MiddleEllipsis(fText, right - left, [](const std::string& text) {
 			return fl_width(text.c_str(), int(text.size()));
 		});
@@ -321,10 +321,12 @@ public:
 		if (Fl::focus() == this)
 			draw_focus();
 		int arrowX = x() + w() - 2 * arrow, arrowY = y() + (h() - arrow) / 2;
+		fl_line_style(FL_SOLID, Look::LineWidth());
 		fl_color(active_r() ? FL_DARK3 : fl_inactive(FL_DARK3));
 		fl_line(arrowX + arrow / 2, arrowY + arrow, arrowX, arrowY, arrowX + arrow, arrowY);
 		fl_color(active_r() ? FL_LIGHT3 : fl_inactive(FL_LIGHT3));
 		fl_line(arrowX + arrow, arrowY, arrowX + arrow / 2, arrowY + arrow);
+		fl_line_style(FL_SOLID);
 	}
 
 private:

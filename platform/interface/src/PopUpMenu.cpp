@@ -15,6 +15,7 @@
 
 namespace {
 
+// In units, drawn as Look::Pixels of them, as the text is.
 constexpr int kLeading = 4;           // a row is the font's height and this much
 constexpr int kSeparatorHeight = 8;
 constexpr int kTextInset = 3;         // between the mark column or edge and the text
@@ -27,7 +28,13 @@ Fl_Event_Dispatch sPreviousDispatch = nullptr;
 int MarkWidth(bool radio, const PopUpList& list)
 {
 	bool anyMarked = list.Marked() >= 0;
-	return radio || anyMarked ? Look::kFontSize + 3 : 0;
+	return radio || anyMarked ? Look::FontSize() + Look::Pixels(3) : 0;
+}
+
+// With the kit font set.
+int RowHeight()
+{
+	return fl_height() + Look::Pixels(kLeading);
 }
 
 bool IsModifierOnly(int key)
@@ -45,13 +52,13 @@ double TextWidth(const std::string& text)
 PopUpMenu* PopUpMenu::Open(std::vector<PopUpList::Row> rows, bool radio, int anchorX, int anchorY,
 	int anchorWidth, int anchorHeight, bool fromKeyboard, Done done)
 {
-	fl_font(Look::kFont, Look::kFontSize);
+	fl_font(Look::kFont, Look::FontSize());
 	double widest = 0;
 	for (const PopUpList::Row& row : rows) {
 		if (!row.separator)
 			widest = std::max(widest, TextWidth(row.label));
 	}
-	PopUpList list(std::move(rows), fl_height() + kLeading, kSeparatorHeight);
+	PopUpList list(std::move(rows), RowHeight(), Look::Pixels(kSeparatorHeight));
 	Fl_Group::current(nullptr);
 	auto* popUp = new PopUpMenu(std::move(list), radio, int(widest + 0.5), anchorX, anchorY,
 		anchorWidth, anchorHeight);
@@ -81,9 +88,9 @@ PopUpMenu::PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, in
 	int border = Fl::box_dx(FL_UP_BOX);
 	int listHeight = std::min(fList.TotalHeight(), workHeight - 2 * border);
 	bool scrolls = listHeight < fList.TotalHeight();
-	int scrollbarWidth = scrolls ? Fl::scrollbar_size() : 0;
-	int natural = 2 * border + MarkWidth(radio, fList) + 2 * kTextInset + labelWidth
-		+ scrollbarWidth;
+	int scrollbarWidth = scrolls ? Look::Pixels(float(Fl::scrollbar_size())) : 0;
+	int natural = 2 * border + MarkWidth(radio, fList) + 2 * Look::Pixels(kTextInset)
+		+ labelWidth + scrollbarWidth;
 	// Wide enough for the labels, up to half the screen; longer labels are cut.
 	int widest = std::min(workWidth, std::max(anchorWidth, workWidth / 2));
 	int width = std::min(std::max(natural, anchorWidth), widest);
@@ -91,12 +98,12 @@ PopUpMenu::PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, in
 	fScrollbar = new Fl_Scrollbar(width - border - scrollbarWidth, border, scrollbarWidth,
 		listHeight);
 	fScrollbar->type(FL_VERTICAL);
-	fScrollbar->linesize(fl_height() + kLeading);
+	fScrollbar->linesize(RowHeight());
 	fScrollbar->callback(ScrollbarMoved, this);
 	if (!scrolls)
 		fScrollbar->hide();
 	end();
-	fTextWidth = ListWidth() - MarkWidth(radio, fList) - 2 * kTextInset;
+	fTextWidth = ListWidth() - MarkWidth(radio, fList) - 2 * Look::Pixels(kTextInset);
 	int x = std::clamp(anchorX, workX, std::max(workX, workX + workWidth - width));
 	position(x, anchorY);
 	Place(anchorY, anchorHeight, workY, workHeight);
@@ -220,7 +227,8 @@ int PopUpMenu::handle(int event)
 		case FL_MOVE:
 			return HandleMouse(event) ? 1 : Fl_Double_Window::handle(event);
 		case FL_MOUSEWHEEL:
-			ScrollTo(fOffset + Fl::event_dy() * kWheelRows * (fl_height() + kLeading));
+			fl_font(Look::kFont, Look::FontSize());
+			ScrollTo(fOffset + Fl::event_dy() * kWheelRows * RowHeight());
 			if (int row = RowUnderPointer(); fList.Selectable(row))
 				Select(row);
 			return 1;
@@ -271,8 +279,9 @@ bool PopUpMenu::HandleMouse(int event)
 		fPressedOnScrollbar = event != FL_RELEASE;
 		return false;
 	}
-	if (std::abs(Fl::event_x_root() - fOpenedAtX) > kDragDistance
-		|| std::abs(Fl::event_y_root() - fOpenedAtY) > kDragDistance)
+	int dragDistance = Look::Pixels(kDragDistance);
+	if (std::abs(Fl::event_x_root() - fOpenedAtX) > dragDistance
+		|| std::abs(Fl::event_y_root() - fOpenedAtY) > dragDistance)
 		fDragged = fDragged || event == FL_DRAG;
 	int row = RowUnderPointer();
 	switch (event) {
@@ -302,7 +311,7 @@ bool PopUpMenu::HandleMouse(int event)
 void PopUpMenu::draw()
 {
 	Fl_Double_Window::draw();  // the box and the scroll bar
-	fl_font(Look::kFont, Look::kFontSize);
+	fl_font(Look::kFont, Look::FontSize());
 	fl_push_clip(Border(), Border(), ListWidth(), ListHeight());
 	for (int row = std::max(0, fList.RowAt(fOffset)); row < fList.Count(); row++) {
 		int y = Border() + fList.Top(row) - fOffset;
@@ -317,11 +326,11 @@ void PopUpMenu::DrawRow(int row, int y)
 {
 	int x = Border(), width = ListWidth(), height = fList.Height(row);
 	if (fList.At(row).separator) {
-		int middle = y + height / 2;
+		int line = Look::LineWidth(), middle = y + height / 2;
 		fl_color(FL_DARK3);
-		fl_xyline(x, middle - 1, x + width - 1);
+		fl_rectf(x, middle - line, width, line);
 		fl_color(FL_LIGHT3);
-		fl_xyline(x, middle, x + width - 1);
+		fl_rectf(x, middle, width, line);
 		return;
 	}
 	bool selected = row == fSelected;
@@ -331,30 +340,32 @@ void PopUpMenu::DrawRow(int row, int y)
 	}
 	int markWidth = MarkWidth(fRadio, fList);
 	if (markWidth > 0 && (fRadio || fList.At(row).marked))
-		DrawMark(x + 2, y, height, fList.At(row).marked);
+		DrawMark(x + Look::Pixels(2), y, height, fList.At(row).marked);
 	fl_color(selected ? fl_contrast(FL_FOREGROUND_COLOR, FL_SELECTION_COLOR) : FL_FOREGROUND_COLOR);
-	fl_font(Look::kFont, Look::kFontSize);
+	fl_font(Look::kFont, Look::FontSize());
 	const std::string& label = ShownLabel(row);
 	int baseline = y + (height - fl_height()) / 2 + fl_height() - fl_descent();
-	fl_draw(label.c_str(), int(label.size()), x + markWidth + kTextInset, baseline);
+	fl_draw(label.c_str(), int(label.size()), x + markWidth + Look::Pixels(kTextInset), baseline);
 }
 
 // A radio item's circle, filled when marked; a check for a marked item elsewhere.
 void PopUpMenu::DrawMark(int x, int y, int height, bool marked) const
 {
-	int size = Look::kFontSize - 1;
+	int size = Look::FontSize() - Look::Pixels(1);
 	int top = y + (height - size) / 2;
 	fl_draw_box(fRadio ? FL_ROUND_DOWN_BOX : FL_DOWN_BOX, x, top, size, size, FL_BACKGROUND2_COLOR);
 	if (!marked)
 		return;
 	fl_color(FL_FOREGROUND_COLOR);
+	int inset = Look::Pixels(3);
 	if (fRadio) {
-		fl_pie(x + 3, top + 3, size - 6, size - 6, 0, 360);
+		fl_pie(x + inset, top + inset, size - 2 * inset, size - 2 * inset, 0, 360);
 		return;
 	}
-	for (int line = 0; line < 2; line++) {
-		fl_line(x + 3, top + size / 2 + line - 1, x + size / 2 - 1, top + size - 4 + line);
-		fl_line(x + size / 2 - 1, top + size - 4 + line, x + size - 3, top + 3 + line);
+	int stroke = Look::LineWidth(), bend = x + size / 2 - Look::Pixels(1);
+	for (int line = 0; line < 2 * stroke; line++) {
+		fl_line(x + inset, top + size / 2 + line - stroke, bend, top + size - Look::Pixels(4) + line);
+		fl_line(bend, top + size - Look::Pixels(4) + line, x + size - inset, top + inset + line);
 	}
 }
 

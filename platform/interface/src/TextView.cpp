@@ -257,5 +257,5 @@ KitTestAccess::TextGrid KitTestAccess::Grid(const BTextView* view)
 	DisplayLock lock;
 	const TextWidget* widget = view->fTextWidget;
 	return {widget->TextX(), widget->TextY(), widget->CellWidth(), widget->LineHeight(),
-		widget->TopLine(), widget->PageLines()};
+		widget->TopLine(), widget->PageLines(), widget->TextWidth()};
 }

@@ -62,6 +62,7 @@ public:
 	int LineHeight() const { return fLineHeight; }
 	int TextX() const;
 	int TextY() const;
+	int TextWidth() const;  // pixels
 
 	int handle(int event) override;
 	void draw() override;
@@ -72,7 +73,6 @@ private:
 		size_t from, to;
 	};
 
-	int TextWidth() const;
 	int TextHeight() const;
 	int Baseline(int rowTop) const;
 	size_t ShownRows() const;

@@ -25,8 +25,10 @@ public:
 	void Unset();
 	status_t InitCheck() const { return fDir != nullptr ? B_OK : B_NO_INIT; }
 
-	// Makes the directory, with any missing parents; on B_OK `directory` (if given) is
-	// set to it. An existing path gives B_FILE_EXISTS.
+	// Makes the directory, with any missing parents, each 0700; on B_OK `directory` (if
+	// given) is set to it. A directory that exists already (made by another process
+	// meanwhile, say) gives B_OK and is left as it is; a path that is no directory gives
+	// B_NOT_A_DIRECTORY.
 	status_t CreateDirectory(const char* path, BDirectory* directory);
 	// Creates `name` inside this directory, or opens it when it exists and
 	// failIfExists is false. A symbolic link of that name is never followed:

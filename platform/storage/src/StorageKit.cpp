@@ -13,20 +13,32 @@
 
 namespace {
 
+bool IsDirectory(const std::string& path)
+{
+	struct stat info;
+	return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+// Folders we make are the user's alone (0700), as the XDG base-directory convention
+// asks; folders that exist are left as they are. One that exists already, or that
+// another process makes meanwhile, counts as made.
 status_t MakeDirectories(const std::string& path)
 {
 	struct stat info;
 	if (stat(path.c_str(), &info) == 0)
-		return S_ISDIR(info.st_mode) ? B_FILE_EXISTS : B_NOT_A_DIRECTORY;
+		return S_ISDIR(info.st_mode) ? B_OK : B_NOT_A_DIRECTORY;
 	size_t slash = path.find_last_of('/');
 	if (slash != std::string::npos && slash > 0) {
 		status_t parent = MakeDirectories(path.substr(0, slash));
-		if (parent != B_OK && parent != B_FILE_EXISTS)
+		if (parent != B_OK)
 			return parent;
 	}
-	if (mkdir(path.c_str(), 0755) != 0)
-		return StatusFromErrno(errno);
-	return B_OK;
+	if (mkdir(path.c_str(), 0700) == 0)
+		return B_OK;
+	int error = errno;
+	if (error == EEXIST && IsDirectory(path))
+		return B_OK;
+	return StatusFromErrno(error);
 }
 
 }  // namespace

@@ -16,7 +16,8 @@
 //   blocking system calls fail with EINTR and an alert it shows closes as if its button
 //   were pressed, until that message is done. Quit() from another thread does the same.
 // - Messages from outside the program (IsSourceRemote) queue at most 65,536 at once per
-//   looper; a post beyond that fails with B_WOULD_BLOCK (B_QUIT_REQUESTED always gets in).
+//   looper, holding at most 64 MiB of fields; a post beyond that fails with
+//   B_WOULD_BLOCK (B_QUIT_REQUESTED always gets in).
 #pragma once
 
 #include <pthread.h>
@@ -112,6 +113,7 @@ private:
 	std::deque<std::unique_ptr<BMessage>> fQueue;
 	int fInFlight = 0;  // taken from the queue, not yet handled
 	int fOutsideQueued = 0;  // messages from outside in fQueue
+	size_t fOutsideQueuedBytes = 0;  // what their fields take (OutsideOrigin::Bytes)
 	// Started while an outside message was handled: keeps it under way while we live.
 	std::shared_ptr<const OutsideOrigin> fOpenedFrom;
 	std::atomic<bool> fQuitting{false};

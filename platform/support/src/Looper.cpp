@@ -81,13 +81,17 @@ status_t BLooper::Deliver(std::unique_ptr<BMessage> copy)
 
 status_t BLooper::Enqueue(std::unique_ptr<BMessage> copy)
 {
+	size_t bytes = copy->IsSourceRemote() ? OutsideOrigin::Bytes(*copy) : 0;
 	std::lock_guard<std::mutex> guard(fQueueMutex);
 	if (fQuitting)
 		return B_ERROR;
 	if (copy->IsSourceRemote()) {
-		if (fOutsideQueued >= kMostQueuedOutsideMessages && copy->what != B_QUIT_REQUESTED)
+		bool full = fOutsideQueued >= kMostQueuedOutsideMessages
+			|| fOutsideQueuedBytes + bytes > kMostQueuedOutsideBytes;
+		if (full && copy->what != B_QUIT_REQUESTED)
 			return B_WOULD_BLOCK;
 		fOutsideQueued++;
+		fOutsideQueuedBytes += bytes;
 	}
 	fQueue.push_back(std::move(copy));
 	// Signalled under the locks: the looper can't be destroyed while we hold them.
@@ -266,7 +270,10 @@ std::unique_ptr<BMessage> BLooper::NextMessage()
 	} else {
 		message = std::move(fQueue.front());
 		fQueue.pop_front();
-		fOutsideQueued -= message->IsSourceRemote() ? 1 : 0;
+		if (message->IsSourceRemote()) {
+			fOutsideQueued--;
+			fOutsideQueuedBytes -= OutsideOrigin::Bytes(*message);
+		}
 	}
 	fInFlight++;
 	return message;
@@ -304,6 +311,8 @@ void BLooper::RunLoop()
 	StopInterrupting();
 	fHasThread = false;
 	fQueue.clear();
+	fOutsideQueued = 0;
+	fOutsideQueuedBytes = 0;
 	fQuitRequests.clear();
 }
 

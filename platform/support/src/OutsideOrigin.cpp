@@ -27,6 +27,17 @@ std::shared_ptr<const OutsideOrigin> OutsideOrigin::OfMessageBeingHandled()
 	return tBeingHandled != nullptr ? tBeingHandled->fOrigin : nullptr;
 }
 
+size_t OutsideOrigin::Bytes(const BMessage& message)
+{
+	size_t bytes = sizeof(BMessage);
+	for (const BMessage::Field& field : message.fFields) {
+		bytes += sizeof field + field.name.size() + field.first.size();
+		for (const std::string& value : field.more)
+			bytes += sizeof value + value.size();
+	}
+	return bytes;
+}
+
 OutsideOrigin::Handling::Handling(const BMessage* message) : fPrevious(tBeingHandled)
 {
 	tBeingHandled = message;

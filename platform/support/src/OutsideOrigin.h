@@ -11,8 +11,10 @@
 
 #include "Message.h"
 
-// Outside messages one looper holds queued at most; B_QUIT_REQUESTED always gets in.
+// Outside messages one looper holds queued at most, by count and by the memory their
+// fields take (Bytes); B_QUIT_REQUESTED always gets in.
 constexpr int kMostQueuedOutsideMessages = 65536;
+constexpr size_t kMostQueuedOutsideBytes = size_t(64) << 20;
 
 class OutsideOrigin {
 public:
@@ -25,6 +27,9 @@ public:
 	static void Mark(BMessage* message, std::function<void()> finished);
 	// The origin of the outside message the calling thread is handling, or none.
 	static std::shared_ptr<const OutsideOrigin> OfMessageBeingHandled();
+	// About what the message's fields take in memory: their names and values, and the
+	// bookkeeping of each field and value.
+	static size_t Bytes(const BMessage& message);
 
 	// While it lives, `message` is the one the calling thread is handling.
 	class Handling {

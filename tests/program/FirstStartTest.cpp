@@ -1,0 +1,109 @@
+// First starts of several instances at once on one settings folder: each may find the
+// folder missing and then meet the one another instance has just made.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "KitTestSupport.h"
+#include "XDriver.h"
+#include "ZembrikProcess.h"
+
+namespace {
+
+constexpr int kInstances = 6;
+constexpr int kRounds = 3;
+
+// A configuration folder that is missing, many levels deep: making it takes long enough
+// (some milliseconds) that instances started together meet each other's folders on the
+// way, the last one's included.
+std::string DeepFolder(const std::string& root)
+{
+	std::string path = root;
+	for (int level = 0; level < 1500; level++)
+		path += "/d";
+	return path;
+}
+
+std::vector<std::string> Entries(const std::string& folder)
+{
+	std::vector<std::string> names;
+	if (DIR* dir = opendir(folder.c_str())) {
+		while (const dirent* entry = readdir(dir)) {
+			if (entry->d_name[0] != '.')
+				names.push_back(entry->d_name);
+		}
+		closedir(dir);
+	}
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
+// Whether the server menu field shows a label: dark pixels where the marked item's label
+// stands, left of the field's arrow (program units at 96 dpi: the field starts at 60).
+bool ShowsAServer(XDriver& x, unsigned long window)
+{
+	x.Focus(window);  // raised: the windows lie on one another
+	for (unsigned long pixel : x.Pixels(window, XRect{64, 32, 150, 14})) {
+		if (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < 3 * 100)
+			return true;
+	}
+	return false;
+}
+
+// Presses OK in every alert until `windows` main windows are up and no alert is left;
+// gathers the alerts seen, by title.
+bool DismissAlertsUntilShown(XDriver& x, int windows,
+	std::map<std::string, std::set<unsigned long>>* seen)
+{
+	return WaitUntil([&] {
+		bool anyAlert = false;
+		for (const char* title : {"SaveServer Called", "LoadServer"}) {
+			for (unsigned long alert : x.FindWindows(title)) {
+				(*seen)[title].insert(alert);
+				x.Focus(alert);
+				x.Key("Return");
+				anyAlert = true;
+			}
+		}
+		return !anyAlert && int(x.FindWindows("Zembrik_x86").size()) == windows;
+	}, 20000);
+}
+
+}  // namespace
+
+// Instances that find the folder missing make it and store the default server; one that
+// meets the folder another has just made counts it as made. (One that starts once the
+// folder is there lists what it holds then: nothing, while the first one's alert is up.)
+TEST(FirstStart, SeveralAtOnceOnOneFolderNeverFailToMakeIt)
+{
+	XDriver x;
+	for (int round = 0; round < kRounds; round++) {
+		SCOPED_TRACE("round " + std::to_string(round));
+		TemporarySettings settings;
+		std::string config = DeepFolder(settings.ConfigFolder());
+		std::vector<std::unique_ptr<ZembrikProcess>> instances;
+		for (int i = 0; i < kInstances; i++)
+			instances.push_back(std::make_unique<ZembrikProcess>(
+				std::map<std::string, std::string>{{"XDG_CONFIG_HOME", config}}));
+		std::map<std::string, std::set<unsigned long>> seen;
+		ASSERT_TRUE(DismissAlertsUntilShown(x, kInstances, &seen));
+		EXPECT_EQ(seen["LoadServer"].size(), 0u) << "an instance could not make the folder";
+		EXPECT_EQ(Entries(config + "/Zembrik"), std::vector<std::string>{"whois.iana.org"});
+		size_t showingAServer = 0;
+		for (unsigned long window : x.FindWindows("Zembrik_x86"))
+			showingAServer += WaitUntil([&] { return ShowsAServer(x, window); }, 1000) ? 1 : 0;
+		EXPECT_GE(showingAServer, seen["SaveServer Called"].size())
+			<< "an instance that stored the default server does not list it";
+		for (unsigned long window : x.FindWindows("Zembrik_x86"))
+			x.RequestClose(window);
+		for (auto& instance : instances)
+			EXPECT_EQ(instance->Wait(10000), 0);
+	}
+}
