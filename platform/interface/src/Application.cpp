@@ -6,6 +6,7 @@
 
 #include "Window.h"
 #include "Accessibility.h"
+#include "BackgroundAlerts.h"
 #include "BusBridge.h"
 #include "Display.h"
 #include "QuitSignals.h"
@@ -49,6 +50,7 @@ BApplication::~BApplication()
 	fBus.reset();
 	EndAllWindows();
 	StandardOutput::Finish();
+	BackgroundAlerts::CloseAll();
 	ThreadReaper::JoinAll();
 	QuitSignals::Stop();
 	DisplayLoop::Stop();
