@@ -1,8 +1,8 @@
 // Reading a selection for a paste, one at a time, the rest queued. We ask for
 // UTF8_STRING (STRING, Latin-1, when the owner has no UTF-8) into a property of our
 // window; an INCR answer arrives chunk by chunk as the owner writes them. A text over
-// the paste's limit is refused at once and the rest of it is taken and dropped, so the
-// owner finishes; an owner that makes no progress for the time-out is given up.
+// the paste's limit is taken to its end and dropped, so that the owner finishes and the
+// refusal names its size; an owner that makes no progress for the time-out is given up.
 #include <FL/Fl.H>
 #include <X11/Xatom.h>
 
@@ -31,7 +31,9 @@ struct Reading {
 	Atom property = None;
 	Atom target = None;
 	bool incremental = false;
-	bool refused = false;  // said so; what still comes is dropped
+	bool over = false;      // more than the limit: what comes is counted and dropped
+	size_t received = 0;    // bytes the owner sent
+	size_t announced = 0;   // the lower bound an INCR answer gives
 	bool latin1 = false;
 	std::string bytes;
 };
@@ -98,11 +100,10 @@ void Ask(Atom target)
 	Arm();
 }
 
-void Refuse(size_t size, bool atLeast)
+void SayTooLarge(const Reading& reading, bool atLeast)
 {
-	sNow.refused = true;
-	sNow.bytes = std::string();
-	RefuseTooLarge(Where(sNow.request.clipboard), size, atLeast, sNow.request.limit);
+	RefuseTooLarge(Where(reading.request.clipboard), std::max(reading.received, reading.announced),
+		atLeast, reading.request.limit);
 }
 
 void Finish()
@@ -110,7 +111,9 @@ void Finish()
 	Fl::remove_timeout(TimedOut);
 	Reading done = std::move(sNow);
 	sNow = Reading();
-	if (!done.refused && !done.bytes.empty())
+	if (done.over)
+		SayTooLarge(done, false);
+	else if (!done.bytes.empty())
 		done.request.arrived(done.latin1 ? Latin1ToUtf8(done.bytes) : std::move(done.bytes));
 	StartNext();
 }
@@ -119,13 +122,14 @@ void TimedOut(void*)
 {
 	if (!sNow.active)
 		return;
-	bool told = sNow.refused;
 	XDeleteProperty(TheContext().display, TheContext().window, sNow.property);
-	std::string where = Where(sNow.request.clipboard);
+	Reading given = std::move(sNow);
 	sNow = Reading();
-	if (!told)
-		BackgroundAlerts::Show("Paste", where + " did not arrive: the program that holds it "
-			"stopped answering. Nothing was pasted.");
+	if (given.over)
+		SayTooLarge(given, true);
+	else
+		BackgroundAlerts::Show("Paste", Where(given.request.clipboard) + " did not arrive: the "
+			"program that holds it stopped answering. Nothing was pasted.");
 	StartNext();
 }
 
@@ -167,15 +171,15 @@ void Answered()
 	if (answer.type == context.atoms.incr) {
 		// Deleting the property asked for the first chunk.
 		sNow.incremental = true;
-		size_t atLeast = answer.bytes.size() >= sizeof(long) ? size_t(*reinterpret_cast<const long*>(answer.bytes.data())) : 0;
-		if (atLeast > limit)
-			Refuse(atLeast, false);
+		if (answer.bytes.size() >= sizeof(long))
+			sNow.announced = size_t(std::max(0L, *reinterpret_cast<const long*>(answer.bytes.data())));
+		sNow.over = sNow.announced > limit;
 		Arm();
 		return;
 	}
-	if (answer.format == 8 && answer.size > limit)
-		Refuse(answer.size, false);
-	else if (answer.format == 8)
+	sNow.received = answer.size;
+	sNow.over = answer.format == 8 && answer.size > limit;
+	if (answer.format == 8 && !sNow.over)
 		sNow.bytes = std::move(answer.bytes);
 	sNow.latin1 = answer.type == context.atoms.string;
 	Finish();
@@ -216,14 +220,16 @@ bool PropertyChanged(const XPropertyEvent& event)
 	if (!sNow.active || !sNow.incremental || event.window != context.window
 		|| event.atom != sNow.property || event.state != PropertyNewValue)
 		return false;
-	size_t room = sNow.refused ? 0 : sNow.request.limit - sNow.bytes.size();
+	size_t room = sNow.over ? 0 : sNow.request.limit - sNow.bytes.size();
 	Property chunk = Take(sNow.property, room);
 	Arm();
+	sNow.received += chunk.size;
 	if (chunk.size == 0) {
 		Finish();  // the empty chunk ends the transfer
-	} else if (!sNow.refused && chunk.size > room) {
-		Refuse(sNow.bytes.size() + chunk.size, true);
-	} else if (!sNow.refused && chunk.format == 8) {
+	} else if (chunk.size > room) {
+		sNow.over = true;
+		sNow.bytes = std::string();
+	} else if (chunk.format == 8) {
 		sNow.bytes += chunk.bytes;
 		sNow.latin1 = chunk.type == context.atoms.string;
 	}

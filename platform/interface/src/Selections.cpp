@@ -166,7 +166,7 @@ void RefuseTooLarge(const std::string& where, size_t size, bool atLeast, size_t 
 	std::snprintf(text, sizeof text,
 		"%s holds %s%zu bytes of text, more than this field takes at once (%zu bytes). "
 		"Nothing was pasted.",
-		where.c_str(), atLeast ? "more than " : "", size, limit);
+		where.c_str(), atLeast ? "at least " : "", size, limit);
 	BackgroundAlerts::Show("Paste", text);
 }
 
