@@ -197,6 +197,7 @@ struct PasteCase {
 	const char* how;        // a key, or "middle" for the middle button
 	std::string offered;
 	std::string pasted;     // what the field gains; "" when the paste is refused
+	const char* refusedSize = "";  // as the refusal names it
 };
 
 void PrintTo(const PasteCase& c, std::ostream* os)
@@ -225,8 +226,8 @@ TEST_P(FieldPaste, GoesInWholeOrIsRefusedSayingWhy)
 		return;
 	}
 	std::string where = std::string(paste.selection) == "clipboard" ? "clipboard" : "selection";
-	EXPECT_EQ(RefusalShown(), "Paste: The " + where + " holds " + std::to_string(paste.offered.size())
-		+ " bytes of text, more than this field takes at once (65536 bytes). Nothing was pasted.");
+	EXPECT_EQ(RefusalShown(), "Paste: The " + where + " holds " + paste.refusedSize
+		+ " bytes of text, more than this field takes at once (65,536 bytes). Nothing was pasted.");
 	EXPECT_STREQ(field->Text(), "q.");
 	x.Type("x");  // the field still takes typing
 	EXPECT_TRUE(WaitUntil([&] { return std::string(field->Text()) == "q.x"; }));
@@ -237,11 +238,11 @@ INSTANTIATE_TEST_SUITE_P(Sizes, FieldPaste, testing::Values(
 	PasteCase{"ShiftInsert", "clipboard", "shift+Insert", "example.org", "example.org"},
 	PasteCase{"NulIsDropped", "clipboard", "ctrl+v", std::string("exa\0mple.com", 12), "example.com"},
 	PasteCase{"TheWholeLimit", "clipboard", "ctrl+v", std::string(kFieldLimit, 'a'), std::string(kFieldLimit, 'a')},
-	PasteCase{"AByteOverTheLimit", "clipboard", "ctrl+v", std::string(kFieldLimit + 1, 'a'), ""},
-	PasteCase{"OneMebibyte", "clipboard", "ctrl+v", Lines(MiB), ""},
-	PasteCase{"SixteenMebibytes", "clipboard", "ctrl+v", Lines(16 * MiB), ""},
+	PasteCase{"AByteOverTheLimit", "clipboard", "ctrl+v", std::string(kFieldLimit + 1, 'a'), "", "65,537"},
+	PasteCase{"OneMebibyte", "clipboard", "ctrl+v", Lines(MiB), "", "1,048,576"},
+	PasteCase{"SixteenMebibytes", "clipboard", "ctrl+v", Lines(16 * MiB), "", "16,777,216"},
 	PasteCase{"MiddleButton", "primary", "middle", "example.net", "example.net"},
-	PasteCase{"MiddleButtonOneMebibyte", "primary", "middle", Lines(MiB), ""}),
+	PasteCase{"MiddleButtonOneMebibyte", "primary", "middle", Lines(MiB), "", "1,048,576"}),
 	[](const testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
 
 TEST_F(SelectionFixture, TheKitsOwnCopyPastesAsAnyOther)
@@ -255,8 +256,8 @@ TEST_F(SelectionFixture, TheKitsOwnCopyPastesAsAnyOther)
 	CopyFromTheView(large);
 	ClickIntoTheField();
 	x.Key("ctrl+v");
-	EXPECT_EQ(RefusalShown(), "Paste: The clipboard holds 1048576 bytes of text, more than this "
-		"field takes at once (65536 bytes). Nothing was pasted.");
+	EXPECT_EQ(RefusalShown(), "Paste: The clipboard holds 1,048,576 bytes of text, more than this "
+		"field takes at once (65,536 bytes). Nothing was pasted.");
 	EXPECT_STREQ(field->Text(), "q.whois.example");
 }
 
@@ -277,7 +278,8 @@ namespace {
 
 struct SilentCase {
 	const char* name;
-	bool startsIncr;  // the owner answers with INCR, then sends nothing
+	long incrSize;  // the owner answers with INCR of this size, then sends nothing; 0: no answer
+	const char* refusal;
 };
 
 void PrintTo(const SilentCase& c, std::ostream* os)
@@ -292,22 +294,27 @@ class SilentOwner : public SelectionFixture, public testing::WithParamInterface<
 TEST_P(SilentOwner, IsGivenUpAndTheFieldGoesOn)
 {
 	KitTestAccess::SetSelectionTimeout(0.5);
-	if (GetParam().startsIncr)
-		peer.HoldAndStall("clipboard", 1000);
+	if (GetParam().incrSize > 0)
+		peer.HoldAndStall("clipboard", GetParam().incrSize);
 	else
 		peer.HoldSilently("clipboard");
 	TypeIntoTheField("q.");
 	x.Key("ctrl+v");
 	x.Type("abc");  // while the paste waits
 	EXPECT_TRUE(WaitUntil([&] { return std::string(field->Text()) == "q.abc"; }));
-	EXPECT_EQ(RefusalShown(), "Paste: The clipboard did not arrive: the program that holds it "
-		"stopped answering. Nothing was pasted.");
+	EXPECT_EQ(RefusalShown(), std::string("Paste: ") + GetParam().refusal);
 	EXPECT_STREQ(field->Text(), "q.abc");
 }
 
+constexpr const char* kStopped = "The clipboard did not arrive: the program that holds it "
+	"stopped answering. Nothing was pasted.";
+
 INSTANTIATE_TEST_SUITE_P(Owners, SilentOwner, testing::Values(
-	SilentCase{"NeverAnswers", false},
-	SilentCase{"StopsAfterStartingIncr", true}),
+	SilentCase{"NeverAnswers", 0, kStopped},
+	SilentCase{"StopsAfterStartingIncr", 1000, kStopped},
+	SilentCase{"StopsAfterAnnouncingTooMuch", 1048576, "The clipboard holds at least "
+		"1,048,576 bytes of text, more than this field takes at once (65,536 bytes). "
+		"Nothing was pasted."}),
 	[](const testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
 
 TEST_F(SelectionFixture, ARefusalAlertStillUpDoesNotHoldTheApplicationsEnd)

@@ -9,7 +9,6 @@
 
 #include <atomic>
 #include <algorithm>
-#include <cstdio>
 
 #include "BackgroundAlerts.h"
 #include "KitTestAccess.h"
@@ -160,14 +159,20 @@ void Paste(int clipboard, size_t limit, std::function<void(std::string)> arrived
 	Reader::Request(clipboard, limit, std::move(arrived));
 }
 
+// 1048576 as "1,048,576".
+std::string Grouped(size_t number)
+{
+	std::string digits = std::to_string(number);
+	for (size_t at = digits.size(); at > 3; at -= 3)
+		digits.insert(at - 3, ",");
+	return digits;
+}
+
 void RefuseTooLarge(const std::string& where, size_t size, bool atLeast, size_t limit)
 {
-	char text[256];
-	std::snprintf(text, sizeof text,
-		"%s holds %s%zu bytes of text, more than this field takes at once (%zu bytes). "
-		"Nothing was pasted.",
-		where.c_str(), atLeast ? "at least " : "", size, limit);
-	BackgroundAlerts::Show("Paste", text);
+	BackgroundAlerts::Show("Paste", where + " holds " + (atLeast ? "at least " : "")
+		+ Grouped(size) + " bytes of text, more than this field takes at once ("
+		+ Grouped(limit) + " bytes). Nothing was pasted.");
 }
 
 }  // namespace Selections
