@@ -148,11 +148,13 @@ void StartNext()
 	while (!sNow.active && !sWaiting.empty()) {
 		Request request = std::move(sWaiting.front());
 		sWaiting.pop_front();
-		if (auto own = Server::Offered(request.clipboard)) {
+		Window owner = XGetSelectionOwner(context.display, context.Selection(request.clipboard));
+		auto own = Server::Offered(request.clipboard);
+		if (owner == context.window && own) {
 			PasteOwnText(request, *own);
 			continue;
 		}
-		if (XGetSelectionOwner(context.display, context.Selection(request.clipboard)) == None)
+		if (owner == None)
 			continue;  // nothing to paste
 		sNow = Reading();
 		sNow.active = true;

@@ -90,7 +90,7 @@ Time Context::EventTime()
 Context& TheContext()
 {
 	static Context context;
-	if (context.display == fl_display)
+	if (context.display != nullptr && context.display == fl_display)
 		return context;
 	fl_open_display();
 	context.display = fl_display;
