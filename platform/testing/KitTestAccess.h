@@ -64,4 +64,7 @@ struct KitTestAccess {
 		std::vector<std::string> labels;  // as drawn ("" until drawn)
 	};
 	static ShownPopUp OpenPopUp();
+	// Seconds without progress after which a selection transfer, in either direction,
+	// is given up; 0 for the usual.
+	static void SetSelectionTimeout(double seconds);
 };

@@ -1,5 +1,6 @@
 #include <KitTestAccess.h>
 #include "ProgramFixture.h"
+#include "SelectionPeer.h"
 
 #include "windows/InputWindow.h"
 
@@ -200,3 +201,53 @@ TEST_F(AddServer, AWindowWhoseThreadCannotBeMadeIsNotShownAndTheProgramGoesOn)
 	EXPECT_NE(OpenAddServerWindow(), 0u);  // with threads to be had, the next one opens
 	EXPECT_EQ(be_app->CountWindows(), 2);
 }
+
+namespace {
+
+struct HostPaste {
+	const char* name;
+	std::string offered;  // on the clipboard, held by xclip
+	std::vector<std::string> servers;  // listed afterwards
+	bool refused;
+};
+
+void PrintTo(const HostPaste& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class PastedHost : public AddServer, public testing::WithParamInterface<HostPaste> {};
+
+}  // namespace
+
+// The field stores what it shows: a paste goes in whole, without its NUL bytes, or is
+// refused with an alert.
+TEST_P(PastedHost, IsStoredAsTheFieldShowsIt)
+{
+	const HostPaste& paste = GetParam();
+	ClipOwner owner("clipboard", paste.offered);
+	ASSERT_TRUE(owner.Ready()) << "xclip holds no clipboard";
+	unsigned long id = OpenAddServerWindow();
+	ASSERT_NE(id, 0u);
+	auto* input = dynamic_cast<BTextControl*>(inputAdd->FindView("ctlWhois"));
+	ASSERT_NE(input, nullptr);
+	{
+		AlertDismisser dismisser({"Paste"});
+		x.Focus(id);
+		XRect frame = x.Geometry(id);
+		x.Click(frame.x + 120, frame.y + 15);
+		x.Key("ctrl+v");
+		if (paste.refused)
+			ASSERT_TRUE(WaitUntil([&] { return !dismisser.Seen().empty(); }, 20000)) << "no refusal";
+		else
+			ASSERT_TRUE(WaitUntil([&] { return std::string(input->Text()) == paste.servers[0]; }))
+				<< "the field holds \"" << input->Text() << "\"";
+	}
+	EXPECT_EQ(TypeAndConfirm(id, ""), std::vector<std::string>{"SaveServer Called"});
+	EXPECT_EQ(settings.ListServers(), paste.servers);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pastes, PastedHost, testing::Values(
+	HostPaste{"NulIsDropped", std::string("127.0.\0" "0.1", 10), {"127.0.0.1", "whois.iana.org"}, false},
+	HostPaste{"OneMebibyteIsRefused", std::string(1024 * 1024, 'h'), {"whois.iana.org"}, true}),
+	[](const testing::TestParamInfo<HostPaste>& info) { return info.param.name; });

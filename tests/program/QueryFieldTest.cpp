@@ -1,5 +1,6 @@
 // The query field as a person fills it: text copied from a reply and pasted back.
 #include "ProgramFixture.h"
+#include "SelectionPeer.h"
 
 namespace {
 
@@ -40,3 +41,57 @@ TEST_F(QueryField, AMultiLinePasteIsSentAsOneRequestLine)
 	ASSERT_TRUE(server->WaitForRequests(1));
 	EXPECT_EQ(server->Requests()[0], "first.example second-line third\r\n");
 }
+
+namespace {
+
+struct QueryPaste {
+	const char* name;
+	std::string offered;  // on the clipboard, held by xclip
+	std::string sent;     // the request line, without its CR LF
+	bool refused;
+};
+
+void PrintTo(const QueryPaste& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class PastedQuery : public QueryField, public testing::WithParamInterface<QueryPaste> {};
+
+constexpr size_t kFieldLimit = 64 * 1024;
+
+}  // namespace
+
+// What the field shows is what is sent: a paste goes in whole, without its NUL bytes,
+// or is refused with an alert and leaves the field as it was.
+TEST_P(PastedQuery, IsSentAsTheFieldShowsIt)
+{
+	const QueryPaste& paste = GetParam();
+	ClipOwner owner("clipboard", paste.offered);
+	ASSERT_TRUE(owner.Ready()) << "xclip holds no clipboard";
+	AlertDismisser dismisser({"Paste"});
+	unsigned long id = x.WaitForWindow("Zembrik_x86");
+	x.Focus(id);
+	ClickAt(120, 15);
+	x.Type("q.");
+	ASSERT_TRUE(WaitUntil([&] { return std::string(query->Text()) == "q."; }));
+	x.Key("ctrl+v");
+	if (paste.refused)
+		ASSERT_TRUE(WaitUntil([&] { return !dismisser.Seen().empty(); }, 20000)) << "no refusal";
+	ASSERT_TRUE(WaitUntil([&] { return std::string(query->Text()) == paste.sent; }, 20000))
+		<< "the field holds " << std::string(query->Text()).size() << " bytes";
+
+	server->Play(ReplyScript::Whole("ok\n"));
+	x.Focus(id);
+	x.Key("Return");
+	ASSERT_TRUE(server->WaitForRequests(1, 20000));
+	EXPECT_TRUE(server->Requests()[0] == paste.sent + "\r\n")
+		<< "sent " << server->Requests()[0].size() << " bytes, not " << paste.sent.size() + 2;
+}
+
+INSTANTIATE_TEST_SUITE_P(Pastes, PastedQuery, testing::Values(
+	QueryPaste{"NulIsDropped", std::string("exa\0mple.com", 12), "q.example.com", false},
+	QueryPaste{"TheWholeLimit", std::string(kFieldLimit, 'a'), "q." + std::string(kFieldLimit, 'a'), false},
+	QueryPaste{"OneMebibyteIsRefused", std::string(1024 * 1024, 'a'), "q.", true},
+	QueryPaste{"SixteenMebibytesAreRefused", std::string(16 * 1024 * 1024, 'a'), "q.", true}),
+	[](const testing::TestParamInfo<QueryPaste>& info) { return info.param.name; });

@@ -1,8 +1,9 @@
 // BTextControl: a label and a one-line text field. It keeps its frame's left, top and
-// width and takes the height its font needs. The text's length is not limited; line
-// breaks the person pastes or types become spaces. The control keeps the text itself,
-// under a mutex of its own, so that Text() never waits for the display. Its message is
-// sent when the person leaves the field after changing it.
+// width and takes the height its font needs. What is typed or set is not limited in
+// length; a paste of more than 64 KiB is refused with an alert. Line breaks the person
+// pastes or types become spaces, and NUL bytes of a paste are dropped. The control
+// keeps the text itself, under a mutex of its own, so that Text() never waits for the
+// display. Its message is sent when the person leaves the field after changing it.
 #pragma once
 
 #include <memory>

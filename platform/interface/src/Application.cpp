@@ -6,6 +6,7 @@
 
 #include "Window.h"
 #include "Accessibility.h"
+#include "BackgroundAlerts.h"
 #include "BusBridge.h"
 #include "Display.h"
 #include "NestedLoops.h"
@@ -53,6 +54,7 @@ BApplication::~BApplication()
 	EndAllWindows();
 	ReplySaver::Finish();
 	StandardOutput::Finish();
+	BackgroundAlerts::CloseAll();
 	ThreadReaper::JoinAll();
 	QuitSignals::Stop();
 	DisplayLoop::Stop();

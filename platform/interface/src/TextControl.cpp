@@ -3,24 +3,41 @@
 #include <FL/Fl_Group.H>
 #include <FL/Fl_Input.H>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <functional>
+#include <memory>
+#include <string>
 
 #include "Accessibility.h"
 #include "Display.h"
 #include "LabelledRow.h"
 #include "Look.h"
+#include "Selections.h"
 
 namespace {
 
-// A field of one line that says when the person leaves it after changing it.
+// What one paste may bring into a one-line field: more is no query or host name, and
+// the field lays out its whole line again at every key.
+constexpr size_t kPasteLimit = 64 * 1024;
+
+// A field of one line that says when the person leaves it after changing it. It takes
+// its pastes from the kit's selections, never FLTK's, and drops NUL bytes from them:
+// the field's text goes on as a C string, which would end there.
 class OneLineInput : public Fl_Input {
 public:
 	using Fl_Input::Fl_Input;
 
 	int handle(int event) override
 	{
+		int clipboard = PasteAsked(event);
+		if (clipboard >= 0) {
+			RequestPaste(clipboard);
+			return 1;
+		}
+		if (event == FL_PASTE)
+			return TakeDrop();
 		int handled = Fl_Input::handle(event);
 		if (event == FL_UNFOCUS && edited) {
 			edited = false;
@@ -31,6 +48,54 @@ public:
 
 	bool edited = false;
 	std::function<void()> left;
+
+private:
+	// 1: the clipboard (Ctrl+V, Shift+Insert), 0: the primary selection (the middle
+	// button's release, as Fl_Input pastes it), -1: no paste.
+	static int PasteAsked(int event)
+	{
+		if (event == FL_RELEASE && Fl::event_button() == FL_MIDDLE_MOUSE)
+			return 0;
+		if (event != FL_KEYBOARD || Fl::event_state(FL_ALT | FL_META))
+			return -1;
+		bool ctrl = Fl::event_state(FL_CTRL) != 0, shift = Fl::event_state(FL_SHIFT) != 0;
+		if ((ctrl && Fl::event_key() == 'v') || (shift && !ctrl && Fl::event_key() == FL_Insert))
+			return 1;
+		return -1;
+	}
+
+	void RequestPaste(int clipboard)
+	{
+		Fl::event_is_click(0);  // a middle click pastes; it starts no double click
+		auto alive = std::make_shared<Fl_Widget_Tracker>(this);
+		Selections::Paste(clipboard, kPasteLimit, [this, alive](std::string text) {
+			if (!alive->deleted())
+				Paste(std::move(text));
+		});
+	}
+
+	// What FLTK itself delivers: a drop.
+	int TakeDrop()
+	{
+		size_t length = size_t(std::max(0, Fl::event_length()));
+		if (length > kPasteLimit)
+			Selections::RefuseTooLarge("The dropped text", length, false, kPasteLimit);
+		else if (Fl::event_text() != nullptr)
+			Paste(std::string(Fl::event_text(), length));
+		return 1;
+	}
+
+	void Paste(std::string text)
+	{
+		text.erase(std::remove(text.begin(), text.end(), '\0'), text.end());
+		char* formerText = Fl::e_text;
+		int formerLength = Fl::e_length;
+		Fl::e_text = text.data();
+		Fl::e_length = int(text.size());
+		Fl_Input::handle(FL_PASTE);
+		Fl::e_text = formerText;
+		Fl::e_length = formerLength;
+	}
 };
 
 // Line breaks that reached the field (pasted, dropped, typed as Ctrl+J or Ctrl+M)

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include "Look.h"
+#include "Selections.h"
 #include "TextFonts.h"
 #include "TextPresentation.h"
 #include "TextRows.h"
@@ -391,5 +392,5 @@ void TextWidget::CopySelection(int clipboard)
 			to - selection.from);
 	}
 	if (!shown.empty())
-		Fl::copy(shown.c_str(), int(shown.size()), clipboard);
+		Selections::Copy(clipboard, std::move(shown));
 }

@@ -95,6 +95,7 @@ private:
 	int EditKey(int key, bool shift);
 	size_t MovedCaret(int key) const;
 	void ReplaceSelection(const char* bytes, size_t length);
+	void Paste(int clipboard);
 	void ShowMenu(int x, int y);
 	void Save();
 	static void AutoScroll(void* data);

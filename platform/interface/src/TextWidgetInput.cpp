@@ -9,7 +9,10 @@
 #include <algorithm>
 #include <cctype>
 #include <limits>
+#include <memory>
+#include <mutex>
 
+#include "Selections.h"
 #include "TextPresentation.h"
 
 namespace {
@@ -65,7 +68,7 @@ int TextWidget::handle(int event)
 			if (Fl::event_button() == FL_MIDDLE_MOUSE) {
 				if (fEditable) {
 					fAnchor = fCaret = offset;
-					Fl::paste(*this, 0);
+					Paste(0);
 				}
 				return 1;
 			}
@@ -206,7 +209,7 @@ int TextWidget::HandleKey()
 				return 1;
 			case 'v':
 				if (fEditable)
-					Fl::paste(*this, 1);
+					Paste(1);
 				return fEditable ? 1 : 0;
 			case 'x':
 				if (!fEditable)
@@ -348,6 +351,21 @@ void TextWidget::ReplaceSelection(const char* bytes, size_t length)
 	CatchUp();
 	ShowOffset(fCaret);
 	redraw();
+}
+
+// The pasted text replaces the selection when it arrives, unless the view has gone.
+void TextWidget::Paste(int clipboard)
+{
+	size_t limit;
+	{
+		std::lock_guard<std::mutex> writing(fStore->writeMutex);
+		limit = fStore->Bytes().Capacity();
+	}
+	auto alive = std::make_shared<Fl_Widget_Tracker>(this);
+	Selections::Paste(clipboard, limit, [this, alive](std::string text) {
+		if (!alive->deleted())
+			ReplaceSelection(text.data(), text.size());
+	});
 }
 
 void TextWidget::ShowMenu(int x, int y)
