@@ -151,8 +151,8 @@ class Session:
         self.settings = tempfile.TemporaryDirectory()
         folder = os.path.join(self.settings.name, "Zembrik")
         os.makedirs(folder)
-        for server in servers:
-            open(os.path.join(folder, server), "w").close()
+        for server in servers:  # names may be bytes, as a folder's entries are
+            open(os.path.join(os.fsencode(folder), os.fsencode(server)), "w").close()
         self.server = None
         if reply is not None or server_options:
             command = [os.path.join(BUILD, "tools", "whois-test-server")]
@@ -561,6 +561,66 @@ class SaveTest(SessionTest):
         self.assertIsNone(session.process.poll(), "Zembrik ended")
         session.process.send_signal(signal.SIGTERM)
         self.assertEqual(session.process.wait(10), 0)
+
+
+class NotUtf8Test(SessionTest):
+    """Strings that are not UTF-8 reach a screen reader as the views draw them (other
+    bytes as Latin-1); the bus would refuse them as they are, and end the program."""
+
+    SERVERS = (b"caf\xe9.example", b"\x80lone.example", b"cut\xe2\x82.example",
+               b"over\xc0\xaf.example", b"sur\xed\xa0\x80.example", b"euro\xe2\x82\xac.example")
+
+    def test_server_names_read_as_shown_and_can_be_chosen(self):
+        session = self.start(servers=self.SERVERS)
+        session.wait_for_app()
+        servers = session.wait_for(Atspi.Role.COMBO_BOX, "Server:", session.main_window())
+        items = {i.get_name(): i for i in children(children(servers)[0])
+                 if i.get_role() == Atspi.Role.RADIO_MENU_ITEM}
+        shown = [present(name) for name in self.SERVERS]
+        self.assertEqual(set(items) - {"Add New Server"}, set(shown))
+        for name in shown:
+            with self.subTest(server=name):
+                press(items[name])
+                pump(lambda: Atspi.StateType.SELECTED in states(items[name]),
+                     what="%r chosen" % name)
+        self.assertIsNone(session.process.poll(), "Zembrik ended")
+
+    def test_every_kind_of_string_reads_as_shown(self):
+        session = self.start(program=os.path.join(BUILD, "tests", "not_utf8_program"))
+        app = session.wait_for_app()
+        self.assertEqual(app.get_name(), present(b"Caf\xe9"))
+        window = session.wait_for(Atspi.Role.FRAME, present(b"Fen\xeatre \xff"))
+        alert = session.wait_for(Atspi.Role.ALERT, present(b"Alerte \xe9"))
+        cases = [  # role, where, name, accessible id
+            (Atspi.Role.ENTRY, window, b"Nom\xe9:", b"ctlNom\xe9"),
+            (Atspi.Role.PUSH_BUTTON, window, b"D'accord\xa0\xff", b"ctlOK"),
+            (Atspi.Role.COMBO_BOX, window, b"Serveur\xe9:", b"ctlServer"),
+            (Atspi.Role.MENU, window, b"Men\xfc", b""),
+            (Atspi.Role.RADIO_MENU_ITEM, window, b"caf\xe9.example", b""),
+            (Atspi.Role.RADIO_MENU_ITEM, window, b"cut\xe2\x82.example", b""),
+            (Atspi.Role.STATUS_BAR, window, b"\xe9tat", b"ctlStatus"),
+            (Atspi.Role.LABEL, alert, b"Texte \xe9", b""),
+            (Atspi.Role.PUSH_BUTTON, alert, b"D'accord\xe9", b""),
+        ]
+        for role, root, name, id in cases:
+            with self.subTest(role=role.value_nick, name=name):
+                node = session.wait_for(role, present(name), root)
+                self.assertEqual(node.get_accessible_id(), present(id))
+        self.assertEqual(alert.get_description(), present(b"Texte \xe9"))
+        self.assertEqual(text_of(session.wait_for(Atspi.Role.STATUS_BAR, None, window)),
+                         present(b"\xe9tat"))
+
+        # A field's text, its caret and edits are in characters of what it shows.
+        entry = session.wait_for(Atspi.Role.ENTRY, None, window)
+        self.assertEqual(text_of(entry), present(b"r\xe9sum\xe9"))
+        Atspi.EditableText.insert_text(entry, 2, "X", 1)
+        pump(lambda: text_of(entry) == present(b"r\xe9Xsum\xe9"), what="X after the \xe9")
+        for offset in (2, 4, 7):
+            with self.subTest(caret=offset):
+                Atspi.Text.set_caret_offset(entry, offset)
+                pump(lambda: Atspi.Text.get_caret_offset(entry) == offset,
+                     what="the caret at %d" % offset)
+        self.assertIsNone(session.process.poll(), "the program ended")
 
 
 def main():
