@@ -68,10 +68,10 @@ def pump(until, timeout=10.0, what="the condition"):
 
 
 def x_window(name, timeout=10.0):
-    """The X window whose title matches `name`, once there is one."""
+    """The X window whose title matches `name`, once there is one on screen."""
     def find():
-        found = subprocess.run(["xdotool", "search", "--name", name], capture_output=True,
-                               text=True, timeout=timeout).stdout.split()
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                               capture_output=True, text=True, timeout=timeout).stdout.split()
         return found[0] if found else None
     return pump(find, timeout, "a window named %r" % name)
 
