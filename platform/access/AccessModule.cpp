@@ -2,16 +2,18 @@
 // through ATK and its bridge. The interface kit loads it only when assistive technology
 // is on, and calls ZembrikAccessStart once. Start reading there.
 //
-// Threads: the module runs GLib's default main context on a thread of its own (no other
-// part of the program uses GLib); the bridge and every ATK object live there. The kit
-// calls the sink from its own threads: each call only queues an event under the sink's
-// mutex and wakes the GLib thread, which applies the events to the tree in order.
+// Threads: the module runs a main context of its own on a thread of its own; the bridge
+// and every ATK object live there. GLib's global default context is not ours: the
+// desktop's file chooser (GTK, which FLTK loads) iterates it on the display thread. The
+// kit calls the sink from its own threads: each call only queues an event under the
+// sink's mutex and wakes the GLib thread, which applies the events to the tree in order.
 // Changes of long texts are gathered and passed on a few times a second; status lines
 // are passed on at every change, with their text as it was then.
 #include <atk-bridge.h>
 #include <atk/atk.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -26,6 +28,49 @@ namespace {
 
 constexpr gint64 kGatherUsec = 50 * 1000;     // a text change waits this long for more
 constexpr gint64 kSpacingUsec = 300 * 1000;   // and texts are passed on at most this often
+constexpr gulong kSharedContextPollUsec = 10 * 1000;
+
+// Runs `function` on `context` after `milliseconds` (0: when it is idle).
+GSource* Schedule(GMainContext* context, guint milliseconds, GSourceFunc function,
+	gpointer data)
+{
+	GSource* source = milliseconds == 0 ? g_idle_source_new() : g_timeout_source_new(milliseconds);
+	g_source_set_callback(source, function, data, nullptr);
+	g_source_attach(source, context);
+	return source;
+}
+
+bool IsMissingSourceComplaint(const gchar* message)
+{
+	return g_str_has_prefix(message, "Source ID ") && std::strstr(message, "was not found") != nullptr;
+}
+
+void DropMissingSourceComplaint(const gchar* domain, GLogLevelFlags level, const gchar* message,
+	gpointer data)
+{
+	if (!IsMissingSourceComplaint(message))
+		g_log_default_handler(domain, level, message, data);
+}
+
+// The bridge removes its pending timers by id from the global default context, though
+// they are attached to ours (which is not run again); GLib finds nothing there and says
+// so on standard error at every quit. That one complaint is dropped.
+void CleanUpBridge()
+{
+	guint handler = g_log_set_handler("GLib", G_LOG_LEVEL_CRITICAL, DropMissingSourceComplaint,
+		nullptr);
+	atk_bridge_adaptor_cleanup();
+	g_log_remove_handler("GLib", handler);
+}
+
+void Cancel(GSource** source)
+{
+	if (*source == nullptr)
+		return;
+	g_source_destroy(*source);
+	g_source_unref(*source);
+	*source = nullptr;
+}
 
 AtkObject* GetRoot()
 {
@@ -53,7 +98,7 @@ void InstallUtil()
 
 class Module final : public AccessSink, public TextWatch {
 public:
-	explicit Module(AccessSource* source) : fSource(source) {}
+	explicit Module(AccessSource* source) : fSource(source), fContext(g_main_context_new()) {}
 
 	void Start()
 	{
@@ -111,7 +156,7 @@ public:
 				return;
 			fStopped = true;
 		}
-		g_idle_add(Quit, this);
+		g_source_unref(Schedule(fContext, 0, Quit, this));
 		if (fThread.joinable())
 			fThread.join();
 	}
@@ -158,7 +203,7 @@ private:
 		if (fDrainPending)
 			return;
 		fDrainPending = true;
-		g_idle_add(Drain, this);
+		g_source_unref(Schedule(fContext, 0, Drain, this));
 	}
 
 	static gboolean Drain(gpointer data)
@@ -195,16 +240,16 @@ private:
 
 	void ScheduleFlush()
 	{
-		if (fFlushTimer != 0)
+		if (fFlushTimer != nullptr)
 			return;
 		gint64 wait = std::max(kGatherUsec, fLastFlush + kSpacingUsec - g_get_monotonic_time());
-		fFlushTimer = g_timeout_add(guint(wait / 1000), Flush, this);
+		fFlushTimer = Schedule(fContext, guint(wait / 1000), Flush, this);
 	}
 
 	static gboolean Flush(gpointer data)
 	{
 		auto* self = static_cast<Module*>(data);
-		self->fFlushTimer = 0;
+		Cancel(&self->fFlushTimer);
 		self->fLastFlush = g_get_monotonic_time();
 		std::set<AccessKey> dirty;
 		dirty.swap(self->fDirtyTexts);
@@ -229,30 +274,57 @@ private:
 		return G_SOURCE_REMOVE;
 	}
 
+	bool Stopped()
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		return fStopped;
+	}
+
+	// The bridge attaches its bus connection to the global default context while it
+	// starts, and moves it to ours only afterwards. Owning the default context until
+	// then keeps a file chooser that is open meanwhile from dispatching the bridge's
+	// first calls on the display thread (which then waits for it: nothing here takes
+	// the display lock).
+	bool StartBridge()
+	{
+		GMainContext* shared = g_main_context_default();
+		while (!g_main_context_acquire(shared)) {
+			if (Stopped())
+				return false;
+			g_usleep(kSharedContextPollUsec);
+		}
+		bool started = atk_bridge_adaptor_init(nullptr, nullptr) == 0;
+		if (started)
+			atk_bridge_set_event_context(fContext);
+		g_main_context_release(shared);
+		return started;
+	}
+
 	void Run()
 	{
-		fLoop = g_main_loop_new(nullptr, FALSE);
+		g_main_context_push_thread_default(fContext);
+		fLoop = g_main_loop_new(fContext, FALSE);
 		InstallUtil();
 		fTree = std::make_unique<AccessTree>(fSource, this);
 		SetTree(fTree.get());
-		if (atk_bridge_adaptor_init(nullptr, nullptr) != 0) {
+		if (!StartBridge()) {
 			std::lock_guard<std::mutex> guard(fMutex);
 			fStopped = true;  // no accessibility bus: nothing to tell anyone
 		} else {
 			fTree->AddWindows();
 			g_main_loop_run(fLoop);
 			fTree->Clear();
-			atk_bridge_adaptor_cleanup();
+			CleanUpBridge();
 		}
-		if (fFlushTimer != 0)
-			g_source_remove(fFlushTimer);
-		fFlushTimer = 0;
+		Cancel(&fFlushTimer);
 		fTree.reset();
 		SetTree(nullptr);
 		g_main_loop_unref(fLoop);
+		g_main_context_pop_thread_default(fContext);
 	}
 
 	AccessSource* fSource;
+	GMainContext* fContext;  // the module's own, never freed: the sink outlives Stop
 	std::thread fThread;
 
 	std::mutex fMutex;  // guards the fields below; nothing else is taken while held
@@ -265,7 +337,7 @@ private:
 	GMainLoop* fLoop = nullptr;
 	std::unique_ptr<AccessTree> fTree;
 	std::set<AccessKey> fDirtyTexts;
-	guint fFlushTimer = 0;
+	GSource* fFlushTimer = nullptr;
 	gint64 fLastFlush = 0;
 };
 

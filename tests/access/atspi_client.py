@@ -67,6 +67,19 @@ def pump(until, timeout=10.0, what="the condition"):
         time.sleep(0.01)
 
 
+def x_window(name, timeout=10.0):
+    """The X window whose title matches `name`, once there is one on screen."""
+    def find():
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", name],
+                               capture_output=True, text=True, timeout=timeout).stdout.split()
+        return found[0] if found else None
+    return pump(find, timeout, "a window named %r" % name)
+
+
+def x_key(*keys):
+    subprocess.run(["xdotool", "key", "--delay", "20"] + list(keys), check=True, timeout=10)
+
+
 def set_accessibility(on):
     subprocess.run(["busctl", "--user", "set-property", "org.a11y.Bus", "/org/a11y/bus",
                     "org.a11y.Status", "IsEnabled", "b", "true" if on else "false"],
@@ -134,12 +147,12 @@ class Session:
               "window:activate", "window:deactivate"]
 
     def __init__(self, servers=("127.0.0.1",), reply=None, server_options=(), accessible=True,
-                 program=None):
+                 program=None, home=None, environment=None):
         self.settings = tempfile.TemporaryDirectory()
         folder = os.path.join(self.settings.name, "Zembrik")
         os.makedirs(folder)
-        for server in servers:
-            open(os.path.join(folder, server), "w").close()
+        for server in servers:  # names may be bytes, as a folder's entries are
+            open(os.path.join(os.fsencode(folder), os.fsencode(server)), "w").close()
         self.server = None
         if reply is not None or server_options:
             command = [os.path.join(BUILD, "tools", "whois-test-server")]
@@ -154,7 +167,10 @@ class Session:
         for kind in self.EVENTS:
             self.listener.register(kind)
         set_accessibility(accessible)
-        environment = dict(os.environ, XDG_CONFIG_HOME=self.settings.name)
+        environment = dict(os.environ, XDG_CONFIG_HOME=self.settings.name,
+                           **(environment or {}))
+        if home is not None:
+            environment["HOME"] = home
         self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([program or os.path.join(BUILD, "app", "zembrik")],
                                         env=environment, stdout=subprocess.DEVNULL,
@@ -211,7 +227,7 @@ class Session:
         self.errors.seek(0)
         errors = self.errors.read().decode(errors="replace")
         self.errors.close()
-        if "Sanitizer" in errors or "runtime error" in errors:
+        if "Sanitizer" in errors or "runtime error" in errors or "CRITICAL" in errors:
             raise AssertionError("Zembrik reported:\n" + errors)
 
 
@@ -494,6 +510,117 @@ class FocusTest(SessionTest):
         focus = [(e.id, e.detail1) for e in session.events_of("object:state-changed:focused")]
         self.assertIn(("ctlWhois", 0), focus)
         self.assertEqual(focus[-1], ("ctlOK", 1))
+
+
+class SaveTest(SessionTest):
+    """Save Reply As through the chooser users get (GTK's, which FLTK loads when it is
+    installed), with accessibility on: the chooser runs GLib's default main context on
+    the display thread while the accessibility module runs its own."""
+
+    def test_save_reply_as_through_the_desktops_chooser(self):
+        reply = os.path.join(REPLIES, "fi-latin1-crlf.txt")
+        with open(reply, "rb") as data:
+            expected = data.read()
+        # Without modules, and with the ones Debian's X sessions load into every GTK 2
+        # program (GTK_MODULES from /etc/X11/Xsession.d/90atk-adaptor).
+        for modules in ("", "gail:atk-bridge"):
+            with self.subTest(gtk_modules=modules):
+                home = tempfile.TemporaryDirectory()
+                self.addCleanup(home.cleanup)
+                session = self.start(reply=reply, home=home.name,
+                                     environment={"GTK_MODULES": modules})
+                try:
+                    self.save_through_chooser(session, home.name, expected)
+                finally:
+                    session.close()
+
+    def save_through_chooser(self, session, home, expected):
+        session.wait_for_app()
+        window = LookupTest.look_up(self, session)
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: Atspi.Text.get_character_count(response) > 0, what="the reply")
+        self.assertTrue(Atspi.Component.grab_focus(response))
+        pump(lambda: Atspi.StateType.FOCUSED in states(response), what="the reply focused")
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        x_key("ctrl+s")
+        chooser = x_window("^Save Reply As$")
+        self.assertIn("libgtk-x11-2.0", session.mapped_libraries(), "not GTK's chooser")
+        subprocess.run(["xdotool", "windowfocus", "--sync", chooser], check=True, timeout=10)
+        x_key("ctrl+a")
+        subprocess.run(["xdotool", "type", "--delay", "20", "saved.txt"], check=True,
+                       timeout=10)
+        x_key("Return")
+        path = os.path.join(home, "saved.txt")
+        pump(lambda: os.path.exists(path) and open(path, "rb").read() == expected,
+             what="the reply saved as %s" % path)
+        # The program goes on: its tree still answers, as its own toolkit, and it quits
+        # as usual.
+        self.assertEqual(fresh(window).get_name(), "Zembrik_x86")
+        self.assertEqual(fresh(session.app).get_toolkit_name(), "Zembrik-kit")
+        self.assertIsNone(session.process.poll(), "Zembrik ended")
+        session.process.send_signal(signal.SIGTERM)
+        self.assertEqual(session.process.wait(10), 0)
+
+
+class NotUtf8Test(SessionTest):
+    """Strings that are not UTF-8 reach a screen reader as the views draw them (other
+    bytes as Latin-1); the bus would refuse them as they are, and end the program."""
+
+    SERVERS = (b"caf\xe9.example", b"\x80lone.example", b"cut\xe2\x82.example",
+               b"over\xc0\xaf.example", b"sur\xed\xa0\x80.example", b"euro\xe2\x82\xac.example")
+
+    def test_server_names_read_as_shown_and_can_be_chosen(self):
+        session = self.start(servers=self.SERVERS)
+        session.wait_for_app()
+        servers = session.wait_for(Atspi.Role.COMBO_BOX, "Server:", session.main_window())
+        items = {i.get_name(): i for i in children(children(servers)[0])
+                 if i.get_role() == Atspi.Role.RADIO_MENU_ITEM}
+        shown = [present(name) for name in self.SERVERS]
+        self.assertEqual(set(items) - {"Add New Server"}, set(shown))
+        for name in shown:
+            with self.subTest(server=name):
+                press(items[name])
+                pump(lambda: Atspi.StateType.SELECTED in states(items[name]),
+                     what="%r chosen" % name)
+        self.assertIsNone(session.process.poll(), "Zembrik ended")
+
+    def test_every_kind_of_string_reads_as_shown(self):
+        session = self.start(program=os.path.join(BUILD, "tests", "not_utf8_program"))
+        app = session.wait_for_app()
+        self.assertEqual(app.get_name(), present(b"Caf\xe9"))
+        window = session.wait_for(Atspi.Role.FRAME, present(b"Fen\xeatre \xff"))
+        alert = session.wait_for(Atspi.Role.ALERT, present(b"Alerte \xe9"))
+        cases = [  # role, where, name, accessible id
+            (Atspi.Role.ENTRY, window, b"Nom\xe9:", b"ctlNom\xe9"),
+            (Atspi.Role.PUSH_BUTTON, window, b"D'accord\xa0\xff", b"ctlOK"),
+            (Atspi.Role.COMBO_BOX, window, b"Serveur\xe9:", b"ctlServer"),
+            (Atspi.Role.MENU, window, b"Men\xfc", b""),
+            (Atspi.Role.RADIO_MENU_ITEM, window, b"caf\xe9.example", b""),
+            (Atspi.Role.RADIO_MENU_ITEM, window, b"cut\xe2\x82.example", b""),
+            (Atspi.Role.STATUS_BAR, window, b"\xe9tat", b"ctlStatus"),
+            (Atspi.Role.LABEL, alert, b"Texte \xe9", b""),
+            (Atspi.Role.PUSH_BUTTON, alert, b"D'accord\xe9", b""),
+        ]
+        for role, root, name, id in cases:
+            with self.subTest(role=role.value_nick, name=name):
+                node = session.wait_for(role, present(name), root)
+                self.assertEqual(node.get_accessible_id(), present(id))
+        self.assertEqual(alert.get_description(), present(b"Texte \xe9"))
+        self.assertEqual(text_of(session.wait_for(Atspi.Role.STATUS_BAR, None, window)),
+                         present(b"\xe9tat"))
+
+        # A field's text, its caret and edits are in characters of what it shows.
+        entry = session.wait_for(Atspi.Role.ENTRY, None, window)
+        self.assertEqual(text_of(entry), present(b"r\xe9sum\xe9"))
+        Atspi.EditableText.insert_text(entry, 2, "X", 1)
+        pump(lambda: text_of(entry) == present(b"r\xe9Xsum\xe9"), what="X after the \xe9")
+        for offset in (2, 4, 7):
+            with self.subTest(caret=offset):
+                Atspi.Text.set_caret_offset(entry, offset)
+                pump(lambda: Atspi.Text.get_caret_offset(entry) == offset,
+                     what="the caret at %d" % offset)
+        self.assertIsNone(session.process.poll(), "the program ended")
 
 
 def main():

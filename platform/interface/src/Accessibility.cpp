@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 
 #include "AccessBridge.h"
@@ -16,6 +17,15 @@
 #include "TextControl.h"
 
 namespace {
+
+// GTK 2, which FLTK loads for the desktop's file chooser, loads GAIL where the desktop
+// asks for it (GTK_MODULES, as Debian's sessions set it, or the XSETTING). GAIL takes
+// over ATK's global hooks from the module and drives the bridge from the display
+// thread, so it is kept out. Set before main, while the process has one thread.
+__attribute__((constructor)) void KeepGailOut()
+{
+	setenv("NO_GAIL", "1", 1);
+}
 
 // Set once the module runs. The sink is never freed (the module stays loaded, and a hook
 // that read it just before Stop may still call it); sRetired keeps it after Stop.

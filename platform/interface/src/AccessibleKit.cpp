@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "AccessText.h"
 #include "Button.h"
 #include "ButtonWidget.h"
 #include "ByteBuffer.h"
@@ -49,6 +50,31 @@ void Place(const Fl_Widget* widget, AccessNode* description)
 	description->y = isTop ? above : above + widget->y();
 	description->width = widget->w();
 	description->height = widget->h();
+}
+
+void ShowAsUtf8(AccessNode* description)
+{
+	description->name = ShownUtf8(description->name);
+	description->id = ShownUtf8(description->id);
+	description->description = ShownUtf8(description->description);
+}
+
+// A field's bytes as shown, with its caret and selection in that text.
+void ReadInput(const Fl_Input* input, std::string* text, AccessCaret* caret)
+{
+	std::string bytes(input->value(), size_t(input->size()));
+	*text = ShownUtf8(bytes);
+	auto shown = [&](int offset) { return int(ShownOffsetOf(bytes, size_t(offset))); };
+	caret->caret = shown(input->position());
+	caret->selectionStart = shown(std::min(input->position(), input->mark()));
+	caret->selectionEnd = shown(std::max(input->position(), input->mark()));
+}
+
+// A byte offset of the field for an offset of its shown text.
+int InputOffset(const Fl_Input* input, int shownOffset)
+{
+	std::string bytes(input->value(), size_t(input->size()));
+	return int(ByteOffsetOf(bytes, size_t(std::max(shownOffset, 0))));
 }
 
 // A status line reads as one line.
@@ -131,7 +157,7 @@ std::string AccessibleKit::ApplicationName()
 {
 	// "application/x-vnd.Zembrik" is "Zembrik".
 	size_t dot = fSignature.find_last_of("./");
-	return dot == std::string::npos ? fSignature : fSignature.substr(dot + 1);
+	return ShownUtf8(dot == std::string::npos ? fSignature : fSignature.substr(dot + 1));
 }
 
 std::vector<AccessKey> AccessibleKit::Windows()
@@ -209,33 +235,40 @@ bool AccessibleKit::Describe(AccessKey node, AccessNode* description)
 	if (!found.Valid())
 		return false;
 	*description = AccessNode{};
-	if (found.view != nullptr) {
+	if (found.view != nullptr)
 		DescribeView(found.view, description);
-		return true;
-	}
-	const Shown& shown = *found.shown;
-	if (found.message || found.button) {
-		Fl_Widget* widget = found.message ? shown.message : shown.button;
-		Place(widget, description);
-		description->role = found.message ? AccessRole::Label : AccessRole::PushButton;
-		description->name = found.message ? shown.text : widget->label();
-		description->isDefault = found.button;
-		description->focusable = found.button;
-		description->focused = found.button && Fl::focus() == widget;
-		return true;
-	}
+	else if (found.message || found.button)
+		DescribeAlertPart(found, description);
+	else
+		DescribeWindow(*found.shown, description);
+	ShowAsUtf8(description);
+	return true;
+}
+
+void AccessibleKit::DescribeAlertPart(const Found& found, AccessNode* description)
+{
+	Fl_Widget* widget = found.message ? found.shown->message : found.shown->button;
+	Place(widget, description);
+	description->role = found.message ? AccessRole::Label : AccessRole::PushButton;
+	description->name = found.message ? found.shown->text : widget->label();
+	description->isDefault = found.button;
+	description->focusable = found.button;
+	description->focused = found.button && Fl::focus() == widget;
+}
+
+void AccessibleKit::DescribeWindow(const Shown& shown, AccessNode* description)
+{
 	Place(shown.display, description);
 	description->active = Fl::focus() != nullptr && Fl::focus()->top_window() == shown.display;
 	if (shown.window == nullptr) {
 		description->role = AccessRole::Alert;
 		description->name = shown.title;
 		description->description = shown.text;
-		return true;
+		return;
 	}
 	description->role = AccessRole::Frame;
 	description->name = shown.window->fTitle;
 	description->resizable = (shown.window->fFlags & B_NOT_RESIZABLE) == 0;
-	return true;
 }
 
 std::vector<AccessKey> AccessibleKit::Children(AccessKey node)
@@ -274,10 +307,7 @@ bool AccessibleKit::ReadEntry(AccessKey entry, std::string* text, AccessCaret* c
 	auto* control = dynamic_cast<BTextControl*>(Find(entry).view);
 	if (control == nullptr)
 		return false;
-	text->assign(control->fInput->value(), size_t(control->fInput->size()));
-	caret->caret = control->fInput->position();
-	caret->selectionStart = std::min(control->fInput->position(), control->fInput->mark());
-	caret->selectionEnd = std::max(control->fInput->position(), control->fInput->mark());
+	ReadInput(control->fInput, text, caret);
 	return true;
 }
 
@@ -299,11 +329,12 @@ bool AccessibleKit::ReadMenu(AccessKey field, AccessMenu* menu)
 		return false;
 	BMenu* kitMenu = menuField->fMenu;
 	MenuLock menuLock;
-	menu->name = kitMenu->fName;
+	menu->name = ShownUtf8(kitMenu->fName);
 	menu->radio = kitMenu->fLabelFromMarked;
 	menu->items.clear();
 	for (BMenuItem* item : kitMenu->fItems)
-		menu->items.push_back(AccessMenuItem{item->fLabel, item->fMarked, item->IsSeparator()});
+		menu->items.push_back(
+			AccessMenuItem{ShownUtf8(item->fLabel), item->fMarked, item->IsSeparator()});
 	return true;
 }
 
@@ -389,9 +420,8 @@ bool AccessibleKit::EditEntry(AccessKey entry, int start, int end, const std::st
 	auto* control = dynamic_cast<BTextControl*>(Find(entry).view);
 	if (control == nullptr)
 		return false;
-	int length = control->fInput->size();
-	start = std::clamp(start, 0, length);
-	end = std::clamp(end, start, length);
+	start = InputOffset(control->fInput, start);
+	end = std::max(InputOffset(control->fInput, end), start);
 	control->fInput->replace(start, end, text.data(), int(text.size()));
 	DisplayLoop::Wake();
 	return true;
@@ -402,7 +432,8 @@ bool AccessibleKit::Select(AccessKey node, int start, int end)
 	DisplayLock lock;
 	Found found = Find(node);
 	if (auto* control = dynamic_cast<BTextControl*>(found.view)) {
-		control->fInput->position(end, start);
+		control->fInput->position(InputOffset(control->fInput, end),
+			InputOffset(control->fInput, start));
 	} else if (auto* text = dynamic_cast<BTextView*>(found.view)) {
 		TextDisplay(text)->SetSelection(size_t(start), size_t(end));
 	} else
@@ -413,8 +444,9 @@ bool AccessibleKit::Select(AccessKey node, int start, int end)
 
 void AccessibleKit::EntryState(BTextControl* control, std::string* text, int* caret)
 {
-	text->assign(control->fInput->value(), size_t(control->fInput->size()));
-	*caret = control->fInput->position();
+	AccessCaret where;
+	ReadInput(control->fInput, text, &where);
+	*caret = where.caret;
 }
 
 void AccessibleKit::TextBytes(BTextView* view, const char** bytes, size_t* length)

@@ -33,7 +33,8 @@ public:
 	void WatchFocus(AccessSink* sink);
 	void StopWatchingFocus();
 
-	// For the hooks, with the locks they name held.
+	// For the hooks, with the locks they name held; the text as shown (UTF-8), the caret
+	// a byte offset in it.
 	static void EntryState(BTextControl* control, std::string* text, int* caret);
 	static void TextBytes(BTextView* view, const char** bytes, size_t* length);
 	static AccessKey FieldOf(class BMenu* menu);
@@ -76,6 +77,8 @@ private:
 	static class TextWidget* TextDisplay(BTextView* view);
 	static Fl_Widget* MenuButton(class BMenuField* field);
 	static void DescribeView(BView* view, AccessNode* description);
+	static void DescribeAlertPart(const Found& found, AccessNode* description);
+	static void DescribeWindow(const Shown& shown, AccessNode* description);
 	static void DescribeWidget(const Fl_Widget* widget, AccessNode* description);
 	static bool IsStatusLine(BView* view);
 	AccessKey NodeOfWidget(const Fl_Widget* widget, AccessKey* window) const;
