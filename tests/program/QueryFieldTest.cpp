@@ -76,8 +76,9 @@ TEST_P(PastedQuery, IsSentAsTheFieldShowsIt)
 	x.Type("q.");
 	ASSERT_TRUE(WaitUntil([&] { return std::string(query->Text()) == "q."; }));
 	x.Key("ctrl+v");
-	if (paste.refused)
+	if (paste.refused) {
 		ASSERT_TRUE(WaitUntil([&] { return !dismisser.Seen().empty(); }, 20000)) << "no refusal";
+	}
 	ASSERT_TRUE(WaitUntil([&] { return std::string(query->Text()) == paste.sent; }, 20000))
 		<< "the field holds " << std::string(query->Text()).size() << " bytes";
 
