@@ -22,6 +22,7 @@
 #include "Interrupter.h"
 #include "KitTestAccess.h"
 #include "StandardOutputControl.h"
+#include "TerminalText.h"
 
 namespace {
 
@@ -124,6 +125,9 @@ struct Writer {
 	bool stopping = false;
 	bool ended = false;       // the writer thread has left its loop
 	bool readerGone = false;  // standard output is a pipe nobody holds: drop everything
+	bool terminal = false;    // standard output is a terminal: write what it shows
+	TerminalText terminalText;
+	std::string shown;  // the terminal form of what is being appended
 	std::thread thread;
 
 	std::atomic<uint64_t> done{0};  // bytes written or dropped
@@ -134,6 +138,26 @@ Writer& TheWriter()
 {
 	static Writer* writer = new Writer;  // outlives static destructors
 	return *writer;
+}
+
+// Writer mutex held.
+void Append(Writer& w, const char* bytes, size_t length)
+{
+	if (!w.terminal) {
+		w.pending.Append(bytes, length);
+		return;
+	}
+	w.shown.clear();
+	w.terminalText.Append(bytes, length, &w.shown);
+	w.pending.Append(w.shown.data(), w.shown.size());
+}
+
+// Writer mutex held: what the terminal form kept back goes out as it is.
+void FlushTerminalText(Writer& w)
+{
+	w.shown.clear();
+	w.terminalText.Flush(&w.shown);
+	w.pending.Append(w.shown.data(), w.shown.size());
 }
 
 void WaitUntilWritable()
@@ -265,7 +289,9 @@ void StandardOutput::Write(const char* bytes, size_t length)
 	std::unique_lock<std::mutex> guard(w.mutex);
 	if (w.readerGone)
 		return;
-	w.pending.Append(bytes, length);
+	if (!w.thread.joinable())
+		w.terminal = isatty(STDOUT_FILENO) == 1;
+	Append(w, bytes, length);
 	if (!w.thread.joinable() && !StartWriter(w)) {
 		// No thread to be had: write here.
 		std::vector<std::string> batch = w.pending.Take();
@@ -286,6 +312,7 @@ void StandardOutput::Finish()
 	std::unique_lock<std::mutex> guard(w.mutex);
 	if (!w.thread.joinable())
 		return;
+	FlushTerminalText(w);
 	w.stopping = true;
 	w.wake.notify_all();
 	if (!WaitWhileWriting(w, guard, [&] { return w.ended; })) {
