@@ -194,7 +194,9 @@ void WhoisTestServer::Serve(int client)
 	for (const ReplyChunk& chunk : script.chunks) {
 		if (chunk.delayMs > 0 && !Pause(chunk.delayMs))
 			break;
-		send(client, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL);
+		ssize_t sent = send(client, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL);
+		if (sent > 0)
+			fBytesSent += uint64_t(sent);
 	}
 
 	if (script.ending == ReplyScript::Ending::Hang) {

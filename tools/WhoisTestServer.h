@@ -53,6 +53,8 @@ public:
 	// Waits until `count` requests were recorded.
 	bool WaitForRequests(size_t count, int timeoutMs = 10000) const;
 	int Connections() const { return fConnections; }
+	// Reply bytes the system took from the server, over all connections.
+	uint64_t BytesSent() const { return fBytesSent; }
 
 private:
 	bool Listen(int backlog);
@@ -68,6 +70,7 @@ private:
 	int fStopPipe[2] = {-1, -1};
 	std::atomic<bool> fStopping{false};
 	std::atomic<int> fConnections{0};
+	std::atomic<uint64_t> fBytesSent{0};
 	std::thread fAcceptThread;
 	std::vector<std::thread> fClients;
 

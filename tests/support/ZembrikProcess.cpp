@@ -76,7 +76,12 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 		fUnreadPipe = out[0];
 		return;
 	}
-	fReader = std::thread([this, fd = out[0]] {
+	StartReading(out[0]);
+}
+
+void ZembrikProcess::StartReading(int fd)
+{
+	fReader = std::thread([this, fd] {
 		char buffer[65536];
 		ssize_t got;
 		while ((got = read(fd, buffer, sizeof buffer)) > 0) {
@@ -85,6 +90,14 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 		}
 		close(fd);
 	});
+}
+
+void ZembrikProcess::ReadFromNowOn()
+{
+	if (fUnreadPipe >= 0 && !fReader.joinable()) {
+		StartReading(fUnreadPipe);
+		fUnreadPipe = -1;
+	}
 }
 
 ZembrikProcess::~ZembrikProcess()
@@ -117,6 +130,12 @@ int ZembrikProcess::Wait(int timeoutMs)
 		return true;
 	}, timeoutMs);
 	return fStatus;
+}
+
+size_t ZembrikProcess::OutputSize()
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	return fOutput.size();
 }
 
 std::string ZembrikProcess::Output()

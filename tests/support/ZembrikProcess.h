@@ -29,9 +29,14 @@ public:
 	// The exit status, or -1 if it is still running after the timeout.
 	int Wait(int timeoutMs);
 	std::string Output();
+	size_t OutputSize();
 	bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
+	// Output::NeverRead: the test starts reading it now.
+	void ReadFromNowOn();
 
 private:
+	void StartReading(int fd);
+
 	pid_t fPid = -1;
 	int fStatus = -1;
 	std::thread fReader;

@@ -41,6 +41,7 @@ constexpr auto kGatherTime = std::chrono::milliseconds(5);
 constexpr auto kPatience = std::chrono::milliseconds(500);
 constexpr size_t kBlockSize = 64 * 1024;  // and the most one write call takes
 constexpr size_t kSpareBlocks = 8;
+constexpr uint64_t kMostBuffered = 64 * 1024 * 1024;  // past it, appending waits
 constexpr auto kKeepSpares = std::chrono::milliseconds(250);
 
 // Bytes waiting to be written, in blocks filled in turn, so that appending never moves
@@ -119,7 +120,7 @@ private:
 struct Writer {
 	std::mutex mutex;
 	std::condition_variable wake;      // the writer thread waits here
-	std::condition_variable progress;  // Finish waits here
+	std::condition_variable progress;  // Finish and appends over the bound wait here
 	PendingBytes pending;
 	bool awake = false;  // writing or gathering: appending need not wake it
 	bool stopping = false;
@@ -130,8 +131,11 @@ struct Writer {
 	std::string shown;  // the terminal form of what is being appended
 	std::thread thread;
 
+	uint64_t appended = 0;
 	std::atomic<uint64_t> done{0};  // bytes written or dropped
 	std::atomic<bool> giveUp{false};
+	std::atomic<int> waitingForRoom{0};
+	uint64_t mostBuffered = kMostBuffered;
 };
 
 Writer& TheWriter()
@@ -141,15 +145,22 @@ Writer& TheWriter()
 }
 
 // Writer mutex held.
+void AppendPending(Writer& w, const char* bytes, size_t length)
+{
+	w.pending.Append(bytes, length);
+	w.appended += length;
+}
+
+// Writer mutex held.
 void Append(Writer& w, const char* bytes, size_t length)
 {
 	if (!w.terminal) {
-		w.pending.Append(bytes, length);
+		AppendPending(w, bytes, length);
 		return;
 	}
 	w.shown.clear();
 	w.terminalText.Append(bytes, length, &w.shown);
-	w.pending.Append(w.shown.data(), w.shown.size());
+	AppendPending(w, w.shown.data(), w.shown.size());
 }
 
 // Writer mutex held: what the terminal form kept back goes out as it is.
@@ -157,7 +168,40 @@ void FlushTerminalText(Writer& w)
 {
 	w.shown.clear();
 	w.terminalText.Flush(&w.shown);
-	w.pending.Append(w.shown.data(), w.shown.size());
+	AppendPending(w, w.shown.data(), w.shown.size());
+}
+
+// Writer mutex held: appended, and neither written nor dropped yet.
+uint64_t Buffered(const Writer& w)
+{
+	return w.appended - w.done;
+}
+
+// Writer mutex held. Waits while more than the bound is buffered for a reader that
+// lives, unless the thread is interrupted (its looper is asked to quit).
+void WaitForRoom(Writer& w, std::unique_lock<std::mutex>& guard)
+{
+	std::atomic<bool> interrupted{false};
+	// Called without the writer mutex, so its wake-up may come just before the wait
+	// starts; the interrupter calls it again every 20 ms.
+	Interrupter::CancelScope interruption([&] {
+		interrupted = true;
+		w.progress.notify_all();
+	});
+	w.waitingForRoom++;
+	w.progress.wait(guard, [&] {
+		return interrupted || w.readerGone || w.giveUp || Buffered(w) <= w.mostBuffered;
+	});
+	w.waitingForRoom--;
+}
+
+// Tells appends that wait for room that some was made.
+void MadeRoom(Writer& w)
+{
+	if (w.waitingForRoom == 0)
+		return;
+	std::lock_guard<std::mutex> guard(w.mutex);
+	w.progress.notify_all();
 }
 
 void WaitUntilWritable()
@@ -195,6 +239,7 @@ bool WriteBlocks(Writer& w, const std::vector<std::string>& blocks)
 		} else if (!WriteAll(w, block)) {
 			going = errno != EPIPE && !w.giveUp;
 		}
+		MadeRoom(w);
 	}
 	return going;
 }
@@ -301,9 +346,14 @@ void StandardOutput::Write(const char* bytes, size_t length)
 	}
 	bool wake = !w.awake;
 	w.awake = true;
+	bool full = Buffered(w) > w.mostBuffered;
 	guard.unlock();
 	if (wake)
 		w.wake.notify_one();
+	if (full) {
+		guard.lock();
+		WaitForRoom(w, guard);
+	}
 }
 
 void StandardOutput::Finish()
@@ -333,4 +383,18 @@ void StandardOutput::Finish()
 void KitTestAccess::FinishStandardOutput()
 {
 	StandardOutput::Finish();
+}
+
+void KitTestAccess::SetStandardOutputBound(size_t bytes)
+{
+	Writer& w = TheWriter();
+	std::lock_guard<std::mutex> guard(w.mutex);
+	w.mostBuffered = bytes == 0 ? kMostBuffered : bytes;
+}
+
+size_t KitTestAccess::BufferedStandardOutput()
+{
+	Writer& w = TheWriter();
+	std::lock_guard<std::mutex> guard(w.mutex);
+	return size_t(Buffered(w));
 }
