@@ -105,7 +105,10 @@ TEST_F(Output, PastItsBoundTheEchoWaitsForTheReaderAndLosesNothing)
 	Lookup();
 	EXPECT_LT(WaitUntilTheServerIsHeldUp(), reply.size()) << "the lookup did not wait";
 	// 64 MiB held for standard output and as much in the view, besides the program.
+	// ThreadSanitizer's shadow memory is several times what the program holds.
+#ifndef __SANITIZE_THREAD__
 	EXPECT_LT(PeakMiB(), 200) << "the echo grew past its bound";
+#endif
 	zembrik->ReadFromNowOn();
 	EXPECT_TRUE(WaitUntil([&] { return zembrik->OutputSize() >= reply.size(); }, 90000));
 	EXPECT_TRUE(zembrik->Output() == reply) << "the echo lost or changed bytes";
