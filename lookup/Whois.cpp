@@ -7,7 +7,10 @@
 #include <TextControl.h>
 #include <TextView.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -47,10 +50,9 @@ const char* FinalStatus(ReplyEnd end)
 	}
 }
 
-// An interrupted receive (EINTR: the kit cuts a window's blocking calls short when the
-// window is asked to close) ends the reply as a close by the server does. So does an
-// error before the first byte: a server that closes at once, without reading the
-// request, resets the connection.
+// A receive interrupted because the window is asked to close ends the reply as a close
+// by the server does. So does an error before the first byte: a server that closes at
+// once, without reading the request, resets the connection.
 ReplyEnd EndOfReply(ssize_t received, int error, bool anyReceived)
 {
 	if (received < 0 && (error == EAGAIN || error == EWOULDBLOCK))
@@ -69,15 +71,49 @@ BMenuItem* MarkedServer(BMenu* menu)
 	return marked;
 }
 
+// A call that failed with EINTR for another reason than the window closing (a stop and
+// continue, a debugger attaching) is to be made again.
+bool Interrupted(ssize_t result, const BLooper& window)
+{
+	return result < 0 && errno == EINTR && !window.QuitRequestPending();
+}
+
+enum class Connection { Made, Failed, Abandoned };
+
+// An interrupted connect goes on in the background: wait for it, within the same time.
+Connection Connect(int socket, const sockaddr_in& address, const BLooper& window)
+{
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(kConnectTimeoutSeconds);
+	int result = connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+	while (Interrupted(result, window)) {
+		auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+			deadline - std::chrono::steady_clock::now());
+		result = finishconnect(socket, int(std::max<int64_t>(left.count(), 0)));
+	}
+	if (result == 0)
+		return Connection::Made;
+	return errno == EINTR ? Connection::Abandoned : Connection::Failed;
+}
+
+ssize_t Receive(int socket, char* buffer, const BLooper& window)
+{
+	ssize_t received;
+	do
+		received = recv(socket, buffer, kChunkSize, 0);
+	while (Interrupted(received, window));
+	return received;
+}
+
 void SetTimeout(int socket, int option, int seconds)
 {
 	timeval timeout = {seconds, 0};
 	setsockopt(socket, SOL_SOCKET, option, &timeout, sizeof timeout);
 }
 
-// Sends "query\r\n" in one call. The chunk buffer serves when the request fits in it;
-// a longer query gets a buffer of its own.
-void SendRequest(int socket, const char* query, char* chunkBuffer, size_t chunkBufferSize)
+// Sends "query\r\n" in one call, or more after an interruption. The chunk buffer serves
+// when the request fits in it; a longer query gets a buffer of its own.
+void SendRequest(int socket, const char* query, char* chunkBuffer, size_t chunkBufferSize,
+	const BLooper& window)
 {
 	size_t length = std::strlen(query) + 2;
 	std::vector<char> ownBuffer;
@@ -87,7 +123,13 @@ void SendRequest(int socket, const char* query, char* chunkBuffer, size_t chunkB
 		request = ownBuffer.data();
 	}
 	std::snprintf(request, length + 1, "%s\r\n", query);
-	send(socket, request, length, 0);
+	for (size_t sent = 0; sent < length;) {
+		ssize_t n = send(socket, request + sent, length - sent, 0);
+		if (n > 0)
+			sent += size_t(n);
+		else if (!Interrupted(n, window))
+			break;
+	}
 }
 
 // Echoes and shows each chunk as it arrives, until the reply ends or the window is
@@ -95,7 +137,7 @@ void SendRequest(int socket, const char* query, char* chunkBuffer, size_t chunkB
 ReplyEnd ReceiveReply(int socket, char* buffer, BTextView* response, const BLooper& window)
 {
 	for (bool anyReceived = false;; anyReceived = true) {
-		ssize_t received = recv(socket, buffer, kChunkSize, 0);
+		ssize_t received = Receive(socket, buffer, window);
 		if (received <= 0)
 			return EndOfReply(received, errno, anyReceived);
 		buffer[received] = '\0';
@@ -147,14 +189,14 @@ void ZembrikWindow::Whois()
 
 	fStatus->SetText("Connecting socket\n");
 	SetTimeout(sd, SO_SNDTIMEO, kConnectTimeoutSeconds);
-	bool connected = connect(sd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-	// Interrupted (EINTR) because the window is closing: the lookup just ends.
-	if (!connected && errno != EINTR)
+	Connection connection = Connect(sd, address, *this);
+	// Abandoned because the window is closing: the lookup just ends.
+	if (connection == Connection::Failed)
 		Fail("Unable to connect to remote socket!");
 
 	ReplyEnd end = ReplyEnd::Ended;
-	if (connected) {
-		SendRequest(sd, fWhois->Text(), buffer, sizeof buffer);
+	if (connection == Connection::Made) {
+		SendRequest(sd, fWhois->Text(), buffer, sizeof buffer, *this);
 		fStatus->SetText("Receiving data...");
 		SetTimeout(sd, SO_RCVTIMEO, kReplyTimeoutSeconds);
 		end = ReceiveReply(sd, buffer, fResponse, *this);

@@ -57,13 +57,45 @@ WhoisTestServer::~WhoisTestServer()
 		fAcceptThread.join();
 	for (std::thread& client : fClients)
 		client.join();
-	for (int fd : {fListener, fStopPipe[0], fStopPipe[1]}) {
+	for (int fd : {fListener, fFiller, fStopPipe[0], fStopPipe[1]}) {
 		if (fd >= 0)
 			close(fd);
 	}
 }
 
 bool WhoisTestServer::Start()
+{
+	if (!Listen(64))
+		return false;
+	fAcceptThread = std::thread([this] { AcceptLoop(); });
+	return true;
+}
+
+bool WhoisTestServer::StartHeld()
+{
+	if (!Listen(0))
+		return false;
+	fFiller = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	sockaddr_in address = {};
+	socklen_t size = sizeof address;
+	getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &size);
+	if (connect(fFiller, reinterpret_cast<sockaddr*>(&address), size) != 0) {
+		fError = std::string("cannot fill the queue: ") + std::strerror(errno);
+		return false;
+	}
+	return true;
+}
+
+void WhoisTestServer::OpenQueue()
+{
+	close(accept4(fListener, nullptr, nullptr, SOCK_CLOEXEC));
+	close(fFiller);
+	fFiller = -1;
+	listen(fListener, 64);
+	fAcceptThread = std::thread([this] { AcceptLoop(); });
+}
+
+bool WhoisTestServer::Listen(int backlog)
 {
 	if (pipe2(fStopPipe, O_CLOEXEC) != 0) {
 		fError = std::strerror(errno);
@@ -77,12 +109,14 @@ bool WhoisTestServer::Start()
 	address.sin_port = htons(fPort);
 	inet_pton(AF_INET, fAddress.c_str(), &address.sin_addr);
 	if (bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
-		|| listen(fListener, 64) != 0) {
+		|| listen(fListener, backlog) != 0) {
 		fError = "cannot listen on " + fAddress + " port " + std::to_string(fPort) + ": "
 			+ std::strerror(errno);
 		return false;
 	}
-	fAcceptThread = std::thread([this] { AcceptLoop(); });
+	socklen_t size = sizeof address;
+	getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &size);
+	fPort = ntohs(address.sin_port);  // the one given to port 0
 	return true;
 }
 
@@ -160,7 +194,9 @@ void WhoisTestServer::Serve(int client)
 	for (const ReplyChunk& chunk : script.chunks) {
 		if (chunk.delayMs > 0 && !Pause(chunk.delayMs))
 			break;
-		send(client, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL);
+		ssize_t sent = send(client, chunk.bytes.data(), chunk.bytes.size(), MSG_NOSIGNAL);
+		if (sent > 0)
+			fBytesSent += uint64_t(sent);
 	}
 
 	if (script.ending == ReplyScript::Ending::Hang) {

@@ -32,6 +32,7 @@ struct ReplyScript {
 
 class WhoisTestServer {
 public:
+	// Port 0: one the system picks.
 	explicit WhoisTestServer(uint16_t port = 43, const char* address = "127.0.0.1");
 	~WhoisTestServer();
 	WhoisTestServer(const WhoisTestServer&) = delete;
@@ -39,6 +40,11 @@ public:
 
 	// False (with the reason in Error()) when the port can't be had.
 	bool Start();
+	// Starts with the queue of connection requests full, so that the kernel drops new
+	// ones and connecting waits as it does to a slow host, until OpenQueue; a request
+	// the client's kernel sends again after that (within a second) is accepted.
+	bool StartHeld();
+	void OpenQueue();
 	const std::string& Error() const { return fError; }
 	uint16_t Port() const { return fPort; }
 
@@ -47,8 +53,11 @@ public:
 	// Waits until `count` requests were recorded.
 	bool WaitForRequests(size_t count, int timeoutMs = 10000) const;
 	int Connections() const { return fConnections; }
+	// Reply bytes the system took from the server, over all connections.
+	uint64_t BytesSent() const { return fBytesSent; }
 
 private:
+	bool Listen(int backlog);
 	void AcceptLoop();
 	void Serve(int client);
 	bool Pause(int ms);  // false when the server stops
@@ -57,9 +66,11 @@ private:
 	std::string fAddress;
 	std::string fError;
 	int fListener = -1;
+	int fFiller = -1;  // the connection that fills the queue while held
 	int fStopPipe[2] = {-1, -1};
 	std::atomic<bool> fStopping{false};
 	std::atomic<int> fConnections{0};
+	std::atomic<uint64_t> fBytesSent{0};
 	std::thread fAcceptThread;
 	std::vector<std::thread> fClients;
 

@@ -54,6 +54,10 @@ struct KitTestAccess {
 	static void PretendBusOwnerIs(long user);
 	// Writes what the kit's writer of standard output holds, and ends that writer.
 	static void FinishStandardOutput();
+	// How much the writer holds before appending waits (0: the kit's own bound), and
+	// how much it holds now.
+	static void SetStandardOutputBound(size_t bytes);
+	static size_t BufferedStandardOutput();
 	// The menu field's pop-up that is open now, if any; not from the display thread.
 	struct ShownPopUp {
 		bool open = false;

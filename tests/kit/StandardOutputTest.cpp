@@ -1,5 +1,6 @@
 // The kit's writer of standard output, with descriptor 1 a pipe of the test's own.
 #include <KitTestAccess.h>
+#include <Looper.h>
 #include <StandardOutput.h>
 
 #include <gtest/gtest.h>
@@ -8,9 +9,12 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <future>
 #include <string>
+
+#include "KitTestSupport.h"
 
 namespace {
 
@@ -36,6 +40,7 @@ protected:
 		EXPECT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready)
 			<< "the end of the program would wait for a reader that takes nothing";
 		finished.wait();
+		KitTestAccess::SetStandardOutputBound(0);
 		dup2(fSaved, STDOUT_FILENO);
 		close(fSaved);
 		close(reader);
@@ -78,6 +83,25 @@ void WriteInChunksOf64(const std::string& bytes)
 		StandardOutput::Write(bytes.data() + at, std::min<size_t>(64, bytes.size() - at));
 }
 
+constexpr size_t kSmallBound = 1024 * 1024;
+
+// Writes to standard output until it is asked to quit, as a lookup echoes a reply.
+class WritingLooper : public BLooper {
+public:
+	explicit WritingLooper(std::atomic<bool>* gone) : BLooper("writing"), fGone(gone) {}
+	~WritingLooper() override { *fGone = true; }
+
+	void MessageReceived(BMessage*) override
+	{
+		const std::string line = "route: 192.0.2.0/24 origin: AS64496 and more to come\n";
+		while (!QuitRequestPending())
+			StandardOutput::Write(line.data(), line.size());
+	}
+
+private:
+	std::atomic<bool>* fGone;
+};
+
 }  // namespace
 
 TEST_F(StandardOutputPipe, WritingNeverWaitsForTheReaderAndLosesNothing)
@@ -87,6 +111,32 @@ TEST_F(StandardOutputPipe, WritingNeverWaitsForTheReaderAndLosesNothing)
 	ASSERT_EQ(writing.wait_for(std::chrono::seconds(5)), std::future_status::ready)
 		<< "writing waited for the reader";
 	EXPECT_EQ(Read(reply.size()), reply);
+}
+
+TEST_F(StandardOutputPipe, PastItsBoundWritingWaitsForTheReaderAndLosesNothing)
+{
+	KitTestAccess::SetStandardOutputBound(kSmallBound);
+	const std::string reply = Chunks(300000);  // eight times the bound
+	std::future<void> writing = std::async(std::launch::async, [&] { WriteInChunksOf64(reply); });
+	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::BufferedStandardOutput() >= kSmallBound; }));
+	EXPECT_EQ(writing.wait_for(std::chrono::milliseconds(0)), std::future_status::timeout)
+		<< "writing went on past the bound";
+	EXPECT_LE(KitTestAccess::BufferedStandardOutput(), kSmallBound + 64);
+	EXPECT_EQ(Read(reply.size()), reply);
+	EXPECT_EQ(writing.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+}
+
+TEST_F(StandardOutputPipe, ALooperWaitingForTheReaderStillQuitsSoon)
+{
+	KitTestAccess::SetStandardOutputBound(kSmallBound);
+	std::atomic<bool> gone{false};
+	auto* looper = new WritingLooper(&gone);
+	looper->Run();
+	looper->PostMessage(1);
+	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::BufferedStandardOutput() >= kSmallBound; }));
+	ASSERT_EQ(looper->PostMessage(B_QUIT_REQUESTED), B_OK);
+	EXPECT_TRUE(WaitUntil([&] { return gone.load(); }, 3000))
+		<< "a window waiting for standard output did not close";
 }
 
 TEST_F(StandardOutputPipe, EachChunkReachesTheReaderWhileNothingFollows)

@@ -1,6 +1,7 @@
 #include "ZembrikProcess.h"
 
 #include <fcntl.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -12,6 +13,22 @@
 #include "Spawn.h"
 
 extern char** environ;
+
+namespace {
+
+// A pseudo-terminal as a pipe: the reading end (the master), the writing end.
+bool OpenRawTerminal(int ends[2])
+{
+	termios raw = {};
+	cfmakeraw(&raw);
+	if (openpty(&ends[0], &ends[1], nullptr, &raw, nullptr) != 0)
+		return false;
+	for (int i = 0; i < 2; i++)
+		fcntl(ends[i], F_SETFD, FD_CLOEXEC);
+	return true;
+}
+
+}  // namespace
 
 ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environment,
 	OutputMode output)
@@ -38,7 +55,7 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 	envp.push_back(nullptr);
 
 	int out[2];
-	if (pipe2(out, O_CLOEXEC) != 0)
+	if (output == OutputMode::Terminal ? !OpenRawTerminal(out) : pipe2(out, O_CLOEXEC) != 0)
 		return;
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
@@ -55,11 +72,16 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 		fPid = -1;
 	posix_spawn_file_actions_destroy(&actions);
 	close(out[1]);
-	if (output != OutputMode::Collected) {
+	if (output == OutputMode::NeverRead || output == OutputMode::Closed) {
 		fUnreadPipe = out[0];
 		return;
 	}
-	fReader = std::thread([this, fd = out[0]] {
+	StartReading(out[0]);
+}
+
+void ZembrikProcess::StartReading(int fd)
+{
+	fReader = std::thread([this, fd] {
 		char buffer[65536];
 		ssize_t got;
 		while ((got = read(fd, buffer, sizeof buffer)) > 0) {
@@ -68,6 +90,14 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 		}
 		close(fd);
 	});
+}
+
+void ZembrikProcess::ReadFromNowOn()
+{
+	if (fUnreadPipe >= 0 && !fReader.joinable()) {
+		StartReading(fUnreadPipe);
+		fUnreadPipe = -1;
+	}
 }
 
 ZembrikProcess::~ZembrikProcess()
@@ -100,6 +130,12 @@ int ZembrikProcess::Wait(int timeoutMs)
 		return true;
 	}, timeoutMs);
 	return fStatus;
+}
+
+size_t ZembrikProcess::OutputSize()
+{
+	std::lock_guard<std::mutex> guard(fMutex);
+	return fOutput.size();
 }
 
 std::string ZembrikProcess::Output()

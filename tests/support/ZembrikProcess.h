@@ -11,8 +11,10 @@
 class ZembrikProcess {
 public:
 	// What the program's standard output is: a pipe the test reads, a pipe the test
-	// holds open but never reads, or closed (with standard input and error).
-	enum class OutputMode { Collected, NeverRead, Closed };
+	// holds open but never reads, closed (with standard input and error), or a
+	// terminal (a pseudo-terminal in raw mode, so that its bytes reach the test as
+	// written) that the test reads.
+	enum class OutputMode { Collected, NeverRead, Closed, Terminal };
 
 	// Starts the program with the test's environment, changed by `environment`
 	// (an empty value removes the variable), and no signal blocked.
@@ -27,9 +29,14 @@ public:
 	// The exit status, or -1 if it is still running after the timeout.
 	int Wait(int timeoutMs);
 	std::string Output();
+	size_t OutputSize();
 	bool WaitForOutput(const std::string& text, int timeoutMs = 10000);
+	// Output::NeverRead: the test starts reading it now.
+	void ReadFromNowOn();
 
 private:
+	void StartReading(int fd);
+
 	pid_t fPid = -1;
 	int fStatus = -1;
 	std::thread fReader;

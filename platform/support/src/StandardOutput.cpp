@@ -22,6 +22,7 @@
 #include "Interrupter.h"
 #include "KitTestAccess.h"
 #include "StandardOutputControl.h"
+#include "TerminalText.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ constexpr auto kGatherTime = std::chrono::milliseconds(5);
 constexpr auto kPatience = std::chrono::milliseconds(500);
 constexpr size_t kBlockSize = 64 * 1024;  // and the most one write call takes
 constexpr size_t kSpareBlocks = 8;
+constexpr uint64_t kMostBuffered = 64 * 1024 * 1024;  // past it, appending waits
 constexpr auto kKeepSpares = std::chrono::milliseconds(250);
 
 // Bytes waiting to be written, in blocks filled in turn, so that appending never moves
@@ -118,22 +120,88 @@ private:
 struct Writer {
 	std::mutex mutex;
 	std::condition_variable wake;      // the writer thread waits here
-	std::condition_variable progress;  // Finish waits here
+	std::condition_variable progress;  // Finish and appends over the bound wait here
 	PendingBytes pending;
 	bool awake = false;  // writing or gathering: appending need not wake it
 	bool stopping = false;
 	bool ended = false;       // the writer thread has left its loop
 	bool readerGone = false;  // standard output is a pipe nobody holds: drop everything
+	bool terminal = false;    // standard output is a terminal: write what it shows
+	TerminalText terminalText;
+	std::string shown;  // the terminal form of what is being appended
 	std::thread thread;
 
+	uint64_t appended = 0;
 	std::atomic<uint64_t> done{0};  // bytes written or dropped
 	std::atomic<bool> giveUp{false};
+	std::atomic<int> waitingForRoom{0};
+	uint64_t mostBuffered = kMostBuffered;
 };
 
 Writer& TheWriter()
 {
 	static Writer* writer = new Writer;  // outlives static destructors
 	return *writer;
+}
+
+// Writer mutex held.
+void AppendPending(Writer& w, const char* bytes, size_t length)
+{
+	w.pending.Append(bytes, length);
+	w.appended += length;
+}
+
+// Writer mutex held.
+void Append(Writer& w, const char* bytes, size_t length)
+{
+	if (!w.terminal) {
+		AppendPending(w, bytes, length);
+		return;
+	}
+	w.shown.clear();
+	w.terminalText.Append(bytes, length, &w.shown);
+	AppendPending(w, w.shown.data(), w.shown.size());
+}
+
+// Writer mutex held: what the terminal form kept back goes out as it is.
+void FlushTerminalText(Writer& w)
+{
+	w.shown.clear();
+	w.terminalText.Flush(&w.shown);
+	AppendPending(w, w.shown.data(), w.shown.size());
+}
+
+// Writer mutex held: appended, and neither written nor dropped yet.
+uint64_t Buffered(const Writer& w)
+{
+	return w.appended - w.done;
+}
+
+// Writer mutex held. Waits while more than the bound is buffered for a reader that
+// lives, unless the thread is interrupted (its looper is asked to quit).
+void WaitForRoom(Writer& w, std::unique_lock<std::mutex>& guard)
+{
+	std::atomic<bool> interrupted{false};
+	// Called without the writer mutex, so its wake-up may come just before the wait
+	// starts; the interrupter calls it again every 20 ms.
+	Interrupter::CancelScope interruption([&] {
+		interrupted = true;
+		w.progress.notify_all();
+	});
+	w.waitingForRoom++;
+	w.progress.wait(guard, [&] {
+		return interrupted || w.readerGone || w.giveUp || Buffered(w) <= w.mostBuffered;
+	});
+	w.waitingForRoom--;
+}
+
+// Tells appends that wait for room that some was made.
+void MadeRoom(Writer& w)
+{
+	if (w.waitingForRoom == 0)
+		return;
+	std::lock_guard<std::mutex> guard(w.mutex);
+	w.progress.notify_all();
 }
 
 void WaitUntilWritable()
@@ -171,6 +239,7 @@ bool WriteBlocks(Writer& w, const std::vector<std::string>& blocks)
 		} else if (!WriteAll(w, block)) {
 			going = errno != EPIPE && !w.giveUp;
 		}
+		MadeRoom(w);
 	}
 	return going;
 }
@@ -265,7 +334,9 @@ void StandardOutput::Write(const char* bytes, size_t length)
 	std::unique_lock<std::mutex> guard(w.mutex);
 	if (w.readerGone)
 		return;
-	w.pending.Append(bytes, length);
+	if (!w.thread.joinable())
+		w.terminal = isatty(STDOUT_FILENO) == 1;
+	Append(w, bytes, length);
 	if (!w.thread.joinable() && !StartWriter(w)) {
 		// No thread to be had: write here.
 		std::vector<std::string> batch = w.pending.Take();
@@ -275,9 +346,14 @@ void StandardOutput::Write(const char* bytes, size_t length)
 	}
 	bool wake = !w.awake;
 	w.awake = true;
+	bool full = Buffered(w) > w.mostBuffered;
 	guard.unlock();
 	if (wake)
 		w.wake.notify_one();
+	if (full) {
+		guard.lock();
+		WaitForRoom(w, guard);
+	}
 }
 
 void StandardOutput::Finish()
@@ -286,6 +362,7 @@ void StandardOutput::Finish()
 	std::unique_lock<std::mutex> guard(w.mutex);
 	if (!w.thread.joinable())
 		return;
+	FlushTerminalText(w);
 	w.stopping = true;
 	w.wake.notify_all();
 	if (!WaitWhileWriting(w, guard, [&] { return w.ended; })) {
@@ -306,4 +383,18 @@ void StandardOutput::Finish()
 void KitTestAccess::FinishStandardOutput()
 {
 	StandardOutput::Finish();
+}
+
+void KitTestAccess::SetStandardOutputBound(size_t bytes)
+{
+	Writer& w = TheWriter();
+	std::lock_guard<std::mutex> guard(w.mutex);
+	w.mostBuffered = bytes == 0 ? kMostBuffered : bytes;
+}
+
+size_t KitTestAccess::BufferedStandardOutput()
+{
+	Writer& w = TheWriter();
+	std::lock_guard<std::mutex> guard(w.mutex);
+	return size_t(Buffered(w));
 }
