@@ -16,7 +16,6 @@
 #include <cstring>
 #include <vector>
 
-#include "../windows/Messages.h"
 #include "../windows/ShowAlert.h"
 #include "../windows/ZembrikWindow.h"
 
@@ -60,15 +59,6 @@ ReplyEnd EndOfReply(ssize_t received, int error, bool anyReceived)
 	if (received < 0 && error != EINTR && anyReceived)
 		return ReplyEnd::CutOff;
 	return ReplyEnd::Ended;
-}
-
-// "Add New Server" is an action, never a server.
-BMenuItem* MarkedServer(BMenu* menu)
-{
-	BMenuItem* marked = menu->FindMarked();
-	if (marked == nullptr || (marked->Message() != nullptr && marked->Message()->what == MSG_ADD_NEW_SERVER))
-		return nullptr;
-	return marked;
 }
 
 // A call that failed with EINTR for another reason than the window closing (a stop and
@@ -156,7 +146,7 @@ void ZembrikWindow::Whois()
 	char buffer[kChunkSize + 1];
 
 	fResponse->SetText("");
-	BMenuItem* marked = MarkedServer(fServerMenu);
+	BMenuItem* marked = fServerMenu->FindMarked();
 	if (marked == nullptr) {
 		fStatus->SetText("No server chosen\n");
 		return;

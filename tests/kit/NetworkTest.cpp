@@ -74,8 +74,9 @@ TEST(Network, FinishConnectWaitsForAConnectionUnderWay)
 			server.reset();
 		errno = 0;
 		EXPECT_EQ(finishconnect(sd, c.timeoutMs), c.result);
-		if (c.result == -1)
+		if (c.result == -1) {
 			EXPECT_EQ(errno, c.error) << std::strerror(errno);
+		}
 		closesocket(sd);
 	}
 }
