@@ -8,10 +8,12 @@ void RunningProgram::SetUp()
 		GTEST_SKIP() << server.Error();
 }
 
-void RunningProgram::Start(const char* serverName, ZembrikProcess::OutputMode output)
+void RunningProgram::Start(const char* serverName, ZembrikProcess::OutputMode output,
+	unsigned long addressSpaceKiB)
 {
 	settings.AddServer(serverName);
-	zembrik = std::make_unique<ZembrikProcess>(std::map<std::string, std::string>{}, output);
+	zembrik = std::make_unique<ZembrikProcess>(std::map<std::string, std::string>{}, output,
+		addressSpaceKiB);
 	name = "x_vnd.Zembrik.pid" + std::to_string(zembrik->Pid());
 	ASSERT_TRUE(client.HasName(name));
 	main = x.WaitForWindow("Zembrik_x86");
