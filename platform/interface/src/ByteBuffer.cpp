@@ -73,12 +73,6 @@ void ByteBuffer::SetCapacity(size_t capacity)
 	fRefused = false;
 }
 
-bool ByteBuffer::Holds(size_t size) const
-{
-	size = std::min(size, fCapacity);
-	return size == 0 || fRefused || (fData != sNoBytes && size <= fRoom);
-}
-
 bool ByteBuffer::Grow(size_t room)
 {
 	void* data;
@@ -103,12 +97,11 @@ bool ByteBuffer::Grow(size_t room)
 // as far as it takes and the system allows.
 size_t ByteBuffer::Room(size_t wanted)
 {
-	wanted = std::min(wanted, fCapacity);
 	if (Holds(wanted))
-		return fData != sNoBytes ? fRoom : 0;
+		return fRoom;
 	if (!Grow(std::min(RoomFor(wanted), fCapacity)))
 		fRefused = true;
-	return fData != sNoBytes ? fRoom : 0;
+	return fRoom;
 }
 
 // Gives back the stretch beyond what the next text of a similar size reuses.
@@ -146,11 +139,10 @@ size_t ByteBuffer::Assign(const char* bytes, size_t length)
 
 size_t ByteBuffer::Splice(size_t from, size_t to, const char* bytes, size_t length)
 {
-	auto at = reinterpret_cast<uintptr_t>(bytes), data = reinterpret_cast<uintptr_t>(fData);
-	std::string own;
-	if (at >= data && at < data + fSize) {
-		own.assign(bytes, length);  // growing would move them, the tail's move overwrite them
-		bytes = own.data();
+	if (reinterpret_cast<uintptr_t>(bytes) - reinterpret_cast<uintptr_t>(fData) < fSize) {
+		// The buffer's own: growing would move them, moving the tail overwrite them.
+		std::string own(bytes, length);
+		return Splice(from, to, own.data(), length);
 	}
 	to = std::min(to, fSize);
 	from = std::min(from, to);

@@ -21,7 +21,7 @@ public:
 	// Bytes of memory written since they were last given back.
 	size_t Committed() const { return fCommitted; }
 	// Whether `size` bytes (as many of them as may be kept) fit without growing.
-	bool Holds(size_t size) const;
+	bool Holds(size_t size) const { return (size < fCapacity ? size : fCapacity) <= fRoom || fRefused; }
 
 	// Both keep what fits, the text's first bytes, and return how many of the given
 	// bytes they kept. Splice puts the bytes in place of [from, to). The bytes may be
@@ -41,7 +41,7 @@ private:
 	char* fData;
 	size_t fSize = 0;
 	size_t fCapacity = 0;
-	size_t fRoom = 0;       // bytes the stretch holds now, the NUL not counted
+	size_t fRoom = 0;       // bytes the stretch holds now, the NUL not counted; 0 unmapped
 	bool fRefused = false;  // the system refused a larger stretch for this text
 	size_t fCommitted = 0;
 };
