@@ -74,6 +74,8 @@ size_t QuickCharacter(const unsigned char* p, size_t available, size_t* column)
 size_t SkipPrintable(const unsigned char* text, size_t at, size_t stop)
 {
 	constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+	if (at < stop && (text[at] < 0x20 || text[at] >= 0x7F))
+		return at;  // text of other characters: no word to try
 	for (uint64_t word; at + 8 <= stop; at += 8) {
 		std::memcpy(&word, text + at, 8);
 		if ((((word - 0x20 * kOnes) & ~word) | ((word + kOnes) | word)) & kTops)
