@@ -1,9 +1,10 @@
-// Bytes in one stretch of address space that grows with them up to a capacity. Within the stretch they never move, so a reader that knows how many bytes
-// are there can read them while more are appended behind; the stretch moves only when
-// it grows (`Holds` says when a change will grow it). Memory is committed as bytes are
-// written, and the stretch, beyond the first 2 MiB, given back when the text is
-// replaced. When the system refuses a larger stretch the buffer keeps what fits in the
-// one it has, until the text is replaced. Always NUL-terminated behind its bytes.
+// Bytes in one stretch of address space that grows with them up to a capacity. Within
+// the stretch they never move, so a reader that knows how many bytes are there can
+// read them while more are appended behind; the stretch moves only when it grows
+// (`Holds` says when a change will grow it). Memory is committed as bytes are written,
+// and the stretch, beyond the first 2 MiB, given back when the text is replaced. When
+// the system refuses a larger stretch the buffer keeps what fits in the one it has,
+// until the text is replaced. Always NUL-terminated behind its bytes.
 #pragma once
 
 #include <cstddef>
@@ -21,7 +22,10 @@ public:
 	// Bytes of memory written since they were last given back.
 	size_t Committed() const { return fCommitted; }
 	// Whether `size` bytes (as many of them as may be kept) fit without growing.
-	bool Holds(size_t size) const { return (size < fCapacity ? size : fCapacity) <= fRoom || fRefused; }
+	bool Holds(size_t size) const
+	{
+		return (size < fCapacity ? size : fCapacity) <= fRoom || fRefused;
+	}
 
 	// Both keep what fits, the text's first bytes, and return how many of the given
 	// bytes they kept. Splice puts the bytes in place of [from, to). The bytes may be
