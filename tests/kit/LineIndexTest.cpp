@@ -38,17 +38,18 @@ std::vector<LineIndex::Position> Boundaries(const std::string& text)
 }
 
 // Lines of every kind: short and many blocks long, CR LF, lone CR, tabs, wide
-// characters, combining marks, bytes that are not UTF-8.
+// characters, combining marks, bytes that are not UTF-8, the edges of printable ASCII.
 std::string MixedText(unsigned seed, size_t size)
 {
 	const char* const pieces[] = {"a", "domain: example.com", "\n", "\r\n", "\r", "\t",
 		"\xE7\x99\xBB", "\xD0\x96", "e\xCC\x81", "\xE4", "\xF0\x9F\x98\x80", "\xE2\x82",
-		"long line"};
+		"\x7F", "~ \x1F", "long line"};
+	constexpr size_t kPieces = sizeof pieces / sizeof pieces[0];
 	std::mt19937 random(seed);
 	std::string text;
 	while (text.size() < size) {
-		size_t pick = random() % (sizeof pieces / sizeof pieces[0]);
-		text += pick == 12 ? std::string(random() % 20000, 'x') : std::string(pieces[pick]);
+		size_t pick = random() % kPieces;
+		text += pick == kPieces - 1 ? std::string(random() % 20000, 'x') : std::string(pieces[pick]);
 	}
 	return text + "\n";
 }

@@ -145,6 +145,20 @@ TEST_F(TextViewFixture, AnEmptiedViewGivesBackAllButTheMemoryTheNextReplyReuses)
 	EXPECT_LT(KitTestAccess::HeldTextBytes(view), kKept + 16 * 1024);
 }
 
+// The view's memory grows (and moves) while it copies its own bytes.
+TEST_F(TextViewFixture, InsertingTheViewsOwnTextDoublesItAsItGrows)
+{
+	std::string expected = "0123456789\n";
+	view->SetText(expected.c_str());
+	while (expected.size() < 4 * 1024 * 1024) {
+		view->Insert(view->Text(), view->TextLength());
+		expected += expected;
+	}
+	ASSERT_EQ(view->TextLength(), int32(expected.size()));
+	EXPECT_TRUE(std::string(view->Text()) == expected) << "the doubled text differs";
+	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownBytes(view) == expected.size(); }));
+}
+
 TEST_F(TextViewFixture, TheDisplayShowsLineEndsAndLatin1)
 {
 	view->SetText("a\r\nb\rc\xE4");

@@ -9,10 +9,10 @@ void RunningProgram::SetUp()
 }
 
 void RunningProgram::Start(const char* serverName, ZembrikProcess::OutputMode output,
-	const std::map<std::string, std::string>& environment)
+	const std::map<std::string, std::string>& environment, unsigned long addressSpaceKiB)
 {
 	settings.AddServer(serverName);
-	zembrik = std::make_unique<ZembrikProcess>(environment, output);
+	zembrik = std::make_unique<ZembrikProcess>(environment, output, addressSpaceKiB);
 	name = "x_vnd.Zembrik.pid" + std::to_string(zembrik->Pid());
 	ASSERT_TRUE(client.HasName(name));
 	main = x.WaitForWindow("Zembrik_x86");

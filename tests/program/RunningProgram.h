@@ -25,7 +25,8 @@ protected:
 	// Starts the program with one server and waits for its window and its bus name.
 	void Start(const char* serverName = "127.0.0.1",
 		ZembrikProcess::OutputMode output = ZembrikProcess::OutputMode::Collected,
-		const std::map<std::string, std::string>& environment = {});
+		const std::map<std::string, std::string>& environment = {},
+		unsigned long addressSpaceKiB = 0);
 	// As if OK were pressed with an empty query.
 	void Lookup();
 

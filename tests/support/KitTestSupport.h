@@ -16,6 +16,17 @@
 
 #include "TemporarySettings.h"
 
+// AddressSanitizer and ThreadSanitizer reserve terabytes of address space for their
+// shadow memory, so their builds cannot run under a small address-space limit.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitizerShadowsMemory = true;
+#elif defined(__has_feature)
+constexpr bool kSanitizerShadowsMemory = __has_feature(address_sanitizer)
+	|| __has_feature(thread_sanitizer);
+#else
+constexpr bool kSanitizerShadowsMemory = false;
+#endif
+
 // Polls until `condition` holds or the time is up.
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs = 5000);
 

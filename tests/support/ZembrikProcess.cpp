@@ -31,7 +31,7 @@ bool OpenRawTerminal(int ends[2])
 }  // namespace
 
 ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environment,
-	OutputMode output)
+	OutputMode output, unsigned long addressSpaceKiB)
 {
 	std::map<std::string, std::string> variables;
 	for (char** entry = environ; *entry != nullptr; entry++) {
@@ -66,8 +66,13 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 		posix_spawn_file_actions_adddup2(&actions, out[1], 1);
 	}
 	UnblockedSignals unblocked;
-	char* argv[] = {const_cast<char*>(ZEMBRIK_BINARY), nullptr};
-	if (posix_spawn(&fPid, ZEMBRIK_BINARY, &actions, unblocked.Attributes(), argv, envp.data())
+	// The shell sets the limit and becomes the program, which keeps its process id.
+	std::string limited = "ulimit -v " + std::to_string(addressSpaceKiB) + " && exec \"$0\"";
+	std::vector<char*> argv = {const_cast<char*>(ZEMBRIK_BINARY), nullptr};
+	if (addressSpaceKiB > 0)
+		argv = {const_cast<char*>("/bin/sh"), const_cast<char*>("-c"), limited.data(),
+			const_cast<char*>(ZEMBRIK_BINARY), nullptr};
+	if (posix_spawn(&fPid, argv[0], &actions, unblocked.Attributes(), argv.data(), envp.data())
 		!= 0)
 		fPid = -1;
 	posix_spawn_file_actions_destroy(&actions);

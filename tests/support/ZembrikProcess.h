@@ -17,9 +17,10 @@ public:
 	enum class OutputMode { Collected, NeverRead, Closed, Terminal };
 
 	// Starts the program with the test's environment, changed by `environment`
-	// (an empty value removes the variable), and no signal blocked.
+	// (an empty value removes the variable), and no signal blocked; with at most
+	// `addressSpaceKiB` of address space (as `ulimit -v`) unless it is 0.
 	explicit ZembrikProcess(const std::map<std::string, std::string>& environment = {},
-		OutputMode output = OutputMode::Collected);
+		OutputMode output = OutputMode::Collected, unsigned long addressSpaceKiB = 0);
 	~ZembrikProcess();
 	ZembrikProcess(const ZembrikProcess&) = delete;
 	ZembrikProcess& operator=(const ZembrikProcess&) = delete;

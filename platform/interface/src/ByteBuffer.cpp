@@ -4,16 +4,23 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <new>
+#include <string>
 
 namespace {
 
-// Shrinking by less than this keeps the memory: not worth a system call.
-constexpr size_t kReleaseBytes = 16 * 1024;
-// What a replaced text keeps of its memory, so that the next text of a similar size
+// The first stretch, enough for a one-line view. Growing doubles it up to the step,
+// then adds steps: a few moves of the pages for the longest text, and never more than
+// a step of address space taken beyond the bytes, which others may need.
+constexpr size_t kFirstRoom = 64 * 1024;
+constexpr size_t kGrowthStep = 8 * 1024 * 1024;
+// What a replaced text keeps of its stretch, so that the next text of a similar size
 // reuses pages instead of faulting in a fresh one every 4 KiB.
 constexpr size_t kKeptForNextText = 2 * 1024 * 1024;
+
+// What Data() points to before anything is mapped; never written.
+char sNoBytes[1] = {'\0'};
 
 size_t PageSize()
 {
@@ -21,16 +28,27 @@ size_t PageSize()
 	return size;
 }
 
-size_t RoundUpToPage(size_t bytes)
+// The mapping that holds `room` bytes and the NUL behind them.
+size_t MappedBytes(size_t room)
 {
-	return (bytes + PageSize() - 1) / PageSize() * PageSize();
+	return (room + 1 + PageSize() - 1) / PageSize() * PageSize();
+}
+
+// The stretch a text of `wanted` bytes takes.
+size_t RoomFor(size_t wanted)
+{
+	if (wanted > kGrowthStep)
+		return (wanted + kGrowthStep - 1) / kGrowthStep * kGrowthStep;
+	size_t room = kFirstRoom;
+	while (room < wanted)
+		room *= 2;
+	return room;
 }
 
 }  // namespace
 
-ByteBuffer::ByteBuffer(size_t capacity)
+ByteBuffer::ByteBuffer(size_t capacity) : fData(sNoBytes), fCapacity(capacity)
 {
-	Map(capacity);
 }
 
 ByteBuffer::~ByteBuffer()
@@ -38,64 +56,102 @@ ByteBuffer::~ByteBuffer()
 	Unmap();
 }
 
-void ByteBuffer::Map(size_t capacity)
+void ByteBuffer::Unmap()
 {
-	size_t mapped = RoundUpToPage(capacity + 1);
-	void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE,
-		MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-	if (data == MAP_FAILED)
-		throw std::bad_alloc();
-	// Huge pages would commit two MiB for the first byte.
-	madvise(data, mapped, MADV_NOHUGEPAGE);
-	fData = static_cast<char*>(data);
-	fMapped = mapped;
+	if (fData != sNoBytes)
+		munmap(fData, MappedBytes(fRoom));
+	fData = sNoBytes;
+	fRoom = 0;
+}
+
+void ByteBuffer::SetCapacity(size_t capacity)
+{
+	Unmap();
 	fCapacity = capacity;
 	fSize = 0;
 	fCommitted = 0;
+	fRefused = false;
 }
 
-void ByteBuffer::Unmap()
+bool ByteBuffer::Grow(size_t room)
 {
-	if (fData != nullptr)
-		munmap(fData, fMapped);
-	fData = nullptr;
+	void* data;
+	if (fData == sNoBytes) {
+		data = mmap(nullptr, MappedBytes(room), PROT_READ | PROT_WRITE,
+			MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		// Huge pages would commit two MiB for the first byte.
+		if (data != MAP_FAILED)
+			madvise(data, MappedBytes(room), MADV_NOHUGEPAGE);
+	} else {
+		// Moves the pages, not their bytes.
+		data = mremap(fData, MappedBytes(fRoom), MappedBytes(room), MREMAP_MAYMOVE);
+	}
+	if (data == MAP_FAILED)
+		return false;
+	fData = static_cast<char*>(data);
+	fRoom = room;
+	return true;
 }
 
-void ByteBuffer::Reserve(size_t capacity)
+// How many bytes the buffer can hold for a text of `wanted` bytes, the stretch grown
+// as far as it takes and the system allows.
+size_t ByteBuffer::Room(size_t wanted)
 {
-	Unmap();
-	Map(capacity);
+	if (Holds(wanted))
+		return fRoom;
+	if (!Grow(std::min(RoomFor(wanted), fCapacity)))
+		fRefused = true;
+	return fRoom;
+}
+
+// Gives back the stretch beyond what the next text of a similar size reuses.
+void ByteBuffer::Shrink()
+{
+	size_t keep = RoomFor(std::max(fSize, kKeptForNextText));
+	if (fData == sNoBytes || keep >= fRoom)
+		return;
+	if (mremap(fData, MappedBytes(fRoom), MappedBytes(keep), 0) == MAP_FAILED)
+		return;
+	fRoom = keep;
+	fCommitted = std::min(fCommitted, MappedBytes(keep));
 }
 
 void ByteBuffer::Terminate()
 {
+	if (fData == sNoBytes)
+		return;
 	fData[fSize] = '\0';
 	fCommitted = std::max(fCommitted, fSize + 1);
 }
 
 size_t ByteBuffer::Assign(const char* bytes, size_t length)
 {
-	size_t kept = std::min(length, fCapacity);
+	fRefused = false;  // a new text may find the memory an old one was refused
+	// The buffer's own bytes need no growth, so they stay where they are.
+	size_t kept = std::min(length, Room(length));
 	if (kept > 0)
 		std::memmove(fData, bytes, kept);
 	fSize = kept;
 	Terminate();
-	size_t keep = RoundUpToPage(std::max(fSize + 1, kKeptForNextText));
-	if (fCommitted > keep + kReleaseBytes) {
-		madvise(fData + keep, RoundUpToPage(fCommitted) - keep, MADV_DONTNEED);
-		fCommitted = keep;
-	}
+	Shrink();
 	return kept;
 }
 
 size_t ByteBuffer::Splice(size_t from, size_t to, const char* bytes, size_t length)
 {
+	if (reinterpret_cast<uintptr_t>(bytes) - reinterpret_cast<uintptr_t>(fData) < fSize) {
+		// The buffer's own: growing would move them, moving the tail overwrite them.
+		std::string own(bytes, length);
+		return Splice(from, to, own.data(), length);
+	}
 	to = std::min(to, fSize);
 	from = std::min(from, to);
-	size_t kept = std::min(length, fCapacity - from);
-	size_t tail = std::min(fSize - to, fCapacity - from - kept);
+	size_t room = Room(fSize - (to - from) + length);
+	size_t kept = std::min(length, room - from);
+	size_t tail = std::min(fSize - to, room - from - kept);
 	std::memmove(fData + from + kept, fData + to, tail);
-	std::memcpy(fData + from, bytes, kept);
+	if (kept > 0)
+		std::memcpy(fData + from, bytes, kept);
 	fSize = from + kept + tail;
 	Terminate();
 	return kept;

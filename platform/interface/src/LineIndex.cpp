@@ -1,6 +1,8 @@
 #include "LineIndex.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "TextPresentation.h"
@@ -66,6 +68,24 @@ size_t QuickCharacter(const unsigned char* p, size_t available, size_t* column)
 	return 0;
 }
 
+// Skips printable ASCII (0x20 to 0x7E) from `at`, eight bytes at a time while whole
+// words of it come: a byte below 0x20 borrows into its top bit when 0x20 is taken
+// from it, and one above 0x7E reaches its top bit when 1 is added.
+size_t SkipPrintable(const unsigned char* text, size_t at, size_t stop)
+{
+	constexpr uint64_t kOnes = 0x0101010101010101, kTops = 0x8080808080808080;
+	if (at < stop && (text[at] < 0x20 || text[at] >= 0x7F))
+		return at;  // text of other characters: no word to try
+	for (uint64_t word; at + 8 <= stop; at += 8) {
+		std::memcpy(&word, text + at, 8);
+		if ((((word - 0x20 * kOnes) & ~word) | ((word + kOnes) | word)) & kTops)
+			break;
+	}
+	while (at < stop && text[at] >= 0x20 && text[at] < 0x7F)
+		at++;
+	return at;
+}
+
 }  // namespace
 
 void LineIndex::Reset()
@@ -84,8 +104,7 @@ void LineIndex::Extend(const unsigned char* text, size_t end)
 		// Plain printable ASCII, the bulk of most replies, one cell a byte.
 		size_t stop = std::min(end, fNextBoundary);
 		size_t from = at;
-		while (at < stop && text[at] >= 0x20 && text[at] < 0x7F)
-			at++;
+		at = SkipPrintable(text, at, stop);
 		fColumn += at - from;
 		if (at == stop)
 			continue;

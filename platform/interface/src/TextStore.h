@@ -6,8 +6,10 @@
 //   and writers never wait for readers.
 // - Every other change (replacing the text, changing it before its end) also takes
 //   the read lock, which readers hold while they read, and starts a new generation.
-// - The text keeps at most its capacity of bytes (the first ones); what did not fit
-//   is dropped, and the snapshot says so until the text is replaced.
+//   So does an append that grows the bytes' stretch of memory, which moves them.
+// - The text keeps at most its capacity of bytes (the first ones), fewer when the
+//   system refuses it the memory; what did not fit is dropped, and the snapshot says
+//   so, and where the text stopped, until the text is replaced.
 #pragma once
 
 #include <atomic>
@@ -34,6 +36,7 @@ public:
 		uint64_t generation;   // changes with every change but appending
 		uint64_t replacement;  // changes when the whole text is replaced
 		bool truncated;
+		size_t stoppedAt;      // the text's size when bytes were last dropped
 	};
 	Snapshot Read() const;
 	std::unique_lock<std::mutex> LockForReading() const
@@ -54,4 +57,5 @@ private:
 	std::atomic<uint64_t> fGeneration{0};
 	std::atomic<uint64_t> fReplacement{0};
 	std::atomic<bool> fTruncated{false};
+	std::atomic<size_t> fStoppedAt{0};
 };

@@ -16,7 +16,8 @@
 
 namespace {
 
-// What a view keeps at most; the display says where it stopped.
+// What a view keeps at most (less when memory runs out); the display says where it
+// stopped.
 constexpr size_t kTextLimit = 256 * 1024 * 1024;
 
 // Views whose text the display has not caught up with.
@@ -25,21 +26,6 @@ std::vector<BTextView*> sDirtyViews;
 bool sSyncScheduled = false;
 std::chrono::steady_clock::time_point sLastSync;  // display thread
 constexpr double kFrameSeconds = 1.0 / 60.0;
-
-std::string SizeText(size_t bytes)
-{
-	if (bytes % (1024 * 1024) == 0)
-		return std::to_string(bytes / (1024 * 1024)) + " MiB";
-	if (bytes % 1024 == 0)
-		return std::to_string(bytes / 1024) + " KiB";
-	return std::to_string(bytes) + " bytes";
-}
-
-std::string LimitNotice(size_t limit)
-{
-	return "[The view keeps the first " + SizeText(limit)
-		+ "; the rest went to standard output only.]";
-}
 
 }  // namespace
 
@@ -91,7 +77,6 @@ BTextView::BTextView(BRect frame, const char* name, BRect, uint32 resizingMode,
 	Fl_Group::current(nullptr);
 	fTextWidget = new TextWidget(Look::Pixels(frame.left), Look::Pixels(frame.top),
 		Look::PixelWidth(frame), Look::PixelHeight(frame), fStore);
-	fTextWidget->SetNotice(LimitNotice(kTextLimit));
 	fTextWidget->edited = [this](size_t from, size_t to, const std::string& bytes) {
 		Edited(from, to, bytes);
 	};
@@ -207,14 +192,10 @@ void BTextView::ShowScrollBars(int thickness)
 
 void BTextView::SetLimit(size_t bytes)
 {
-	{
-		std::lock_guard<std::mutex> guard(fStore->writeMutex);
-		fStore->SetCapacity(bytes);
-		fInsertionPoint = 0;
-		TextChanged(0);
-	}
-	DisplayLock lock;
-	fTextWidget->SetNotice(LimitNotice(bytes));
+	std::lock_guard<std::mutex> guard(fStore->writeMutex);
+	fStore->SetCapacity(bytes);
+	fInsertionPoint = 0;
+	TextChanged(0);
 }
 
 std::string KitTestAccess::ShownText(const BTextView* view)

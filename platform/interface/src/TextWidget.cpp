@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 
 #include "Look.h"
 #include "Selections.h"
@@ -22,6 +23,29 @@ constexpr auto kTakeInBudget = std::chrono::milliseconds(6);
 constexpr size_t kTakeInSlice = 256 * 1024;
 // Marks that are not the text's own: control bytes, the notice of the view's limit.
 const Fl_Color kMarkColour = fl_rgb_color(30, 100, 200);
+// A scroll bar counts in ints and adds its page to its value: rows and columns beyond
+// this (a line of 256 MiB of tabs is 2^31 cells) all stand at its end.
+constexpr size_t kMostBarUnits = INT_MAX / 2;
+
+int BarUnits(size_t rowsOrColumns)
+{
+	return int(std::min(rowsOrColumns, kMostBarUnits));
+}
+
+std::string SizeText(size_t bytes)
+{
+	if (bytes % (1024 * 1024) == 0)
+		return std::to_string(bytes / (1024 * 1024)) + " MiB";
+	if (bytes % 1024 == 0)
+		return std::to_string(bytes / 1024) + " KiB";
+	return std::to_string(bytes) + " bytes";
+}
+
+std::string LimitNotice(size_t kept)
+{
+	return "[The view keeps the first " + SizeText(kept)
+		+ "; the rest went to standard output only.]";
+}
 
 }  // namespace
 
@@ -170,6 +194,8 @@ bool TextWidget::TakeIn()
 		fTakenIn = end;
 		fCaughtUp = end == text.size;
 		fTruncated = text.truncated;
+		if (fTruncated)
+			fNotice = LimitNotice(text.stoppedAt);
 		// An undecided tail is shown as it stands, its line end included.
 		LineIndex::Position last = fIndex.Locate(text.bytes, end, true, end);
 		fLines = last.line + 1;
@@ -228,11 +254,11 @@ void TextWidget::UpdateScrollBars()
 {
 	if (fBarWidth == 0)
 		return;
-	int page = int(PageLines());
-	fVertical->value(int(fTop), page, 0, std::max(int(RowCount()), page));
+	int page = BarUnits(PageLines());
+	fVertical->value(BarUnits(fTop), page, 0, std::max(BarUnits(RowCount()), page));
 	fVertical->linesize(1);
 	int columns = std::max(1, TextWidth() / fCellWidth);
-	fHorizontal->value(int(fLeft), columns, 0, std::max(int(WidestRow()), columns));
+	fHorizontal->value(BarUnits(fLeft), columns, 0, std::max(BarUnits(WidestRow()), columns));
 	fHorizontal->linesize(4);
 }
 
@@ -343,24 +369,24 @@ void TextWidget::DrawRows()
 			fl_draw(piece.text.c_str(), int(piece.text.size()), x, baseline);
 		}
 	}
-	if (fTruncated && fCaughtUp && RowCount() > fTop)
-		DrawNotice(TextY() + int(RowCount() - 1 - fTop) * fLineHeight);
+	size_t noticeRow = RowCount() - 1;
+	if (fTruncated && fCaughtUp && noticeRow >= fTop && noticeRow - fTop < ShownRows())
+		DrawNotice(TextY() + int(noticeRow - fTop) * fLineHeight);
 	if (showCaret)
 		DrawCaret(caret);
 }
 
-void TextWidget::DrawNotice(int top)
+void TextWidget::DrawNotice(int rowTop)
 {
-	if (top >= y() + h())
-		return;
 	fl_font(TextFonts::Fixed(), Look::FontSize());
 	fl_color(kMarkColour);
-	fl_draw(fNotice.c_str(), TextX(), Baseline(top));
+	fl_draw(fNotice.c_str(), TextX(), Baseline(rowTop));
 }
 
 void TextWidget::DrawCaret(const LineIndex::Position& at)
 {
-	if (at.line < fTop || at.line >= fTop + ShownRows() || at.column < fLeft)
+	if (at.line < fTop || at.line - fTop >= ShownRows() || at.column < fLeft
+		|| at.column - fLeft > ShownColumns())
 		return;
 	int x = TextX() + int(at.column - fLeft) * fCellWidth;
 	int top = TextY() + int(at.line - fTop) * fLineHeight;

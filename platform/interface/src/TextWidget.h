@@ -41,7 +41,6 @@ public:
 		redraw();
 	}
 	void SetScrollBars(int thickness);
-	void SetNotice(const std::string& notice) { fNotice = notice; }
 
 	// Takes in what the store holds now, for a few milliseconds at most; false when
 	// there is more to take in.
@@ -82,7 +81,7 @@ private:
 	Selection Selected() const;
 
 	void DrawRows();
-	void DrawNotice(int y);
+	void DrawNotice(int rowTop);
 	void DrawCaret(const LineIndex::Position& at);
 	void ScrollTo(size_t top, size_t left);
 	void UpdateScrollBars();
@@ -110,7 +109,7 @@ private:
 	bool fLastLineEmpty = true;
 	bool fTruncated = false;
 	bool fCaughtUp = true;
-	std::string fNotice;
+	std::string fNotice;     // where the text stopped, once it did
 
 	size_t fTop = 0;         // first line shown
 	size_t fLeft = 0;        // first column shown
