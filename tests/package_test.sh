@@ -138,9 +138,12 @@ manual_page_renders_cleanly() {
 root="$work/root"
 run_installed=()
 installs_into_a_fresh_root() {
-  local codename
+  local codename mirror
   codename=$(. /etc/os-release && echo "$VERSION_CODENAME")
-  if debootstrap --variant=minbase "$codename" "$root" > "$work/debootstrap.log" 2>&1; then
+  # The mirror apt uses; when there is none, the log says so.
+  mirror=$("$top/tools/debian-mirror" 2> "$work/debootstrap.log") || mirror=
+  if [ -n "$mirror" ] && debootstrap --variant=minbase "$codename" "$root" "$mirror" \
+      > "$work/debootstrap.log" 2>&1; then
     cp "$deb" "$root/tmp/"
     chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q \
       --no-install-recommends "/tmp/$(basename "$deb")" > "$work/apt.log" 2>&1 \
