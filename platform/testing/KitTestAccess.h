@@ -27,6 +27,9 @@ struct KitTestAccess {
 	static void MarkFromOutside(BMessage* message, std::function<void()> finished = nullptr);
 	// What the display holds now.
 	static std::string ShownText(const BTextView* view);
+	// Returns once the display has drawn every widget waiting to be drawn, and the X
+	// server holds the drawing; not from the display thread.
+	static void WaitForDrawing();
 	// How many of the view's bytes the display has taken in; copies nothing.
 	static size_t ShownBytes(const BTextView* view);
 	// Called with the whole text after every change, on the changing thread.

@@ -36,7 +36,10 @@ TEST(Application, AWindowThatRefusesKeepsTheApplicationRunning)
 	stubborn->Show();
 	running.App()->PostMessage(B_QUIT_REQUESTED);
 	ASSERT_TRUE(WaitUntil([&] { return stubborn->quitRequests == 1; }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+	// Only a loop that still runs hands the window a second request.
+	running.App()->PostMessage(B_QUIT_REQUESTED);
+	ASSERT_TRUE(WaitUntil([&] { return stubborn->quitRequests == 2; }))
+		<< "the refusal ended the application's loop";
 	EXPECT_FALSE(running.RunEnded());
 	EXPECT_EQ(running.App()->WindowAt(0), stubborn);
 

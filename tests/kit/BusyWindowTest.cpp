@@ -16,6 +16,7 @@ public:
 
 	void MessageReceived(BMessage* message) override
 	{
+		// The work itself, not a wait: the thread is busy for this long.
 		int ms = message->what == kSlow ? 300 : message->what == kQuick ? 50 : 0;
 		std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 		RecordingWindow::MessageReceived(message);
@@ -39,15 +40,25 @@ protected:
 
 	bool ShowsBusy() { return x.CursorImage() != idle; }
 
-	// Watches the cursor until the window has handled `count` messages in all.
-	bool BusyAtAnyTime(size_t count)
+	// What the cursor showed while the window handled its first `count` messages.
+	struct Watched {
+		bool handled = false;  // all of them, before the deadline
+		bool sawBusy = false;
+		bool sawIdle = false;
+	};
+
+	Watched WatchUntilHandled(size_t count)
 	{
-		bool busy = false;
-		while (window->Codes().size() < count) {
-			busy = busy || ShowsBusy();
-			std::this_thread::sleep_for(std::chrono::milliseconds(10));
-		}
-		return busy;
+		Watched seen;
+		// The count is read before the cursor, so a look taken after the last message
+		// was done never counts.
+		seen.handled = WaitUntil([&] {
+			if (window->Codes().size() >= count)
+				return true;
+			(ShowsBusy() ? seen.sawBusy : seen.sawIdle) = true;
+			return false;
+		});
+		return seen;
 	}
 
 	XDriver x;
@@ -71,12 +82,9 @@ TEST_F(BusyWindow, QueuedLongMessagesKeepItBusyAndEachIsHandled)
 	for (int i = 0; i < 3; i++)
 		window->PostMessage(kSlow);
 	ASSERT_TRUE(WaitUntil([&] { return ShowsBusy(); }, 1000));
-	bool lapsed = false;
-	while (window->Codes().size() < 3) {
-		lapsed = lapsed || !ShowsBusy();
-		std::this_thread::sleep_for(std::chrono::milliseconds(10));
-	}
-	EXPECT_FALSE(lapsed) << "the cursor went back between messages";
+	Watched seen = WatchUntilHandled(3);
+	ASSERT_TRUE(seen.handled);
+	EXPECT_FALSE(seen.sawIdle) << "the cursor went back between messages";
 	EXPECT_EQ(window->Codes(), (std::vector<uint32>{kSlow, kSlow, kSlow}));
 	EXPECT_TRUE(WaitUntil([&] { return !ShowsBusy(); }, 1000));
 }
@@ -84,7 +92,11 @@ TEST_F(BusyWindow, QueuedLongMessagesKeepItBusyAndEachIsHandled)
 TEST_F(BusyWindow, QuickMessagesNeverShowIt)
 {
 	window->PostMessage(kQuick);
-	EXPECT_FALSE(BusyAtAnyTime(1));
+	Watched seen = WatchUntilHandled(1);
+	ASSERT_TRUE(seen.handled);
+	EXPECT_FALSE(seen.sawBusy);
+	// Nothing to wait for: the cursor must stay as it is, so give a late change the
+	// 150 ms that count as busy, and the display's look after them, to show.
 	std::this_thread::sleep_for(std::chrono::milliseconds(200));
 	EXPECT_FALSE(ShowsBusy());
 }

@@ -141,6 +141,8 @@ TEST_F(Dialog, WhileItsAlertWaitsForAnAnswerTheWindowIsNotBusy)
 	first->PostMessage(kShowAlert);
 	unsigned long alert = x.WaitForWindow("Owned alert");
 	ASSERT_NE(alert, 0u);
+	// Nothing to wait for: the cursor must not change, so give a busy cursor the
+	// 150 ms that count as busy, and the display's looks after them, to show.
 	std::this_thread::sleep_for(std::chrono::milliseconds(400));
 	x.MovePointer(frame.x + 10, frame.y + 10);  // off the alert, which is centred
 	EXPECT_EQ(x.CursorImage(), idle);

@@ -26,6 +26,7 @@ public:
 	{
 		if (message->what == kSlow) {
 			Log("slow begins");
+			// The work itself: long enough that a Lock() that did not wait comes first.
 			std::this_thread::sleep_for(std::chrono::milliseconds(200));
 			Log("slow ends");
 			return;

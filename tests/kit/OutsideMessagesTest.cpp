@@ -135,11 +135,12 @@ TEST(OutsideMessages, OneIsUnderWayUntilHandledAndWhatItStartedIsGone)
 	looper->PostMessage(kHold);
 	ASSERT_EQ(PostFromOutside(looper, 5, [&] { finished++; }), B_OK);
 	ASSERT_EQ(PostFromOutside(looper, kStart, [&] { finished++; }), B_OK);
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	// Nothing runs on the looper while it is held, so there is nothing to wait for.
 	EXPECT_EQ(finished, 0) << "queued messages are still under way";
+	looper->PostMessage(6);  // handled once the message that started a looper is gone
 	looper->Release();
-	ASSERT_TRUE(WaitUntil([&] { return looper->started != nullptr && finished == 1; }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(50));
+	ASSERT_TRUE(WaitUntil([&] { return looper->Codes() == std::vector<uint32>{5, 6}; }));
+	ASSERT_NE(looper->started, nullptr);
 	EXPECT_EQ(finished, 1) << "the looper it started keeps the second under way";
 	looper->started.load()->PostMessage(B_QUIT_REQUESTED);
 	EXPECT_TRUE(WaitUntil([&] { return finished == 2; }));

@@ -34,16 +34,22 @@ protected:
 
 	void TearDown() override
 	{
-		std::future<void> finished = std::async(std::launch::async, [] {
-			KitTestAccess::FinishStandardOutput();
-		});
-		EXPECT_EQ(finished.wait_for(std::chrono::seconds(5)), std::future_status::ready)
+		EXPECT_TRUE(WriterEndsSoon())
 			<< "the end of the program would wait for a reader that takes nothing";
-		finished.wait();
 		KitTestAccess::SetStandardOutputBound(0);
 		dup2(fSaved, STDOUT_FILENO);
 		close(fSaved);
 		close(reader);
+	}
+
+	// Ends the writer as the end of the program does: whether that took under five seconds.
+	static bool WriterEndsSoon()
+	{
+		std::future<void> finished =
+			std::async(std::launch::async, [] { KitTestAccess::FinishStandardOutput(); });
+		bool soon = finished.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+		finished.wait();
+		return soon;
 	}
 
 	// Reads until `size` bytes came or nothing came for five seconds.
@@ -150,5 +156,5 @@ TEST_F(StandardOutputPipe, EachChunkReachesTheReaderWhileNothingFollows)
 TEST_F(StandardOutputPipe, TheEndGivesUpOnAReaderThatTakesNothing)
 {
 	WriteInChunksOf64(Chunks(60000));
-	// TearDown finishes the writer and expects it back although nothing is read.
+	EXPECT_TRUE(WriterEndsSoon()) << "the end waited for a reader that takes nothing";
 }

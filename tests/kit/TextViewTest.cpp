@@ -1,7 +1,4 @@
 #include <KitTestAccess.h>
-
-#include <chrono>
-#include <thread>
 #include <Application.h>
 #include <ScrollView.h>
 #include <TextView.h>
@@ -207,7 +204,7 @@ TEST_F(TextViewFixture, AnEditableViewTakesWhatIsTyped)
 	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownBytes(view) == 7; }));
 	x.Focus(id);
 	x.Click(100 + 300, 100 + 150);  // below the text: its end
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the click lands first
+	ASSERT_TRUE(WaitUntil([&] { return view->IsFocus(); })) << "the click gave no focus";
 	x.Type("ab1");
 	x.Key("BackSpace");
 	x.Key("Return");

@@ -3,6 +3,7 @@
 // xprop; and its size and looks on screens of other scales.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "KitTestSupport.h"
@@ -157,10 +158,18 @@ TEST(ScaledScreen, TheWindowGrowsWithTheDesktopsScaleAndLooksTheSame)
 		EXPECT_EQ(frame.height, c.height);
 		float scale = c.scale;
 		EXPECT_EQ(frame.x, int(100 * scale + 0.5f));
-		std::this_thread::sleep_for(std::chrono::milliseconds(200));  // drawn
-		for (const Probe& probe : kProbes) {
+		auto shown = [&](const Probe& probe) {
 			XRect at{int(probe.x * scale), int(probe.y * scale), 1, 1};
-			EXPECT_EQ(x.Pixels(main, at), std::vector<unsigned long>{probe.colour})
+			return x.Pixels(main, at);
+		};
+		// The window is drawn at once, so once every probe shows its colour it is done.
+		WaitUntil([&] {
+			return std::all_of(std::begin(kProbes), std::end(kProbes), [&](const Probe& probe) {
+				return shown(probe) == std::vector<unsigned long>{probe.colour};
+			});
+		});
+		for (const Probe& probe : kProbes) {
+			EXPECT_EQ(shown(probe), std::vector<unsigned long>{probe.colour})
 				<< "at " << probe.x << ", " << probe.y;
 		}
 		int width = LabelWidth(x, main, scale);

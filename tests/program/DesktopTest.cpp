@@ -1,5 +1,7 @@
 // The main window as a person at a desktop meets it: the keyboard's way through its
 // controls and the focus they show.
+#include <KitTestAccess.h>
+
 #include "ProgramFixture.h"
 
 namespace {
@@ -60,7 +62,7 @@ protected:
 			view = view->Parent();
 		BRect frame = view->Frame();
 		Settle();
-		std::this_thread::sleep_for(std::chrono::milliseconds(100));  // drawn
+		KitTestAccess::WaitForDrawing();
 		return x.Pixels(id, XRect{int(frame.left), int(frame.top), frame.PixelWidth(),
 			std::max(frame.PixelHeight(), 18)});
 	}

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <thread>
 
 #include "KitTestSupport.h"
 #include "WhoisTestServer.h"
@@ -18,30 +17,44 @@ std::string Xdotool(const std::string& arguments)
 	return CommandOutput("xdotool " + arguments);
 }
 
+// The window shown with this exact title, or empty.
+std::string VisibleWindow(const std::string& title)
+{
+	return Xdotool("search --onlyvisible --name '^" + title + "$'");
+}
+
 // Waits for the window and gives it the keyboard, as a click into it would.
 std::string FocusWindow(const std::string& title, int timeoutMs = 10000)
 {
 	std::string id;
-	WaitUntil([&] {
-		id = Xdotool("search --onlyvisible --name '^" + title + "$'");
-		return !id.empty();
-	}, timeoutMs);
+	WaitUntil(
+		[&] {
+			id = VisibleWindow(title);
+			return !id.empty();
+		},
+		timeoutMs);
 	if (!id.empty())
 		Xdotool("windowfocus --sync " + id);
 	return id;
 }
 
+// The display hands the program the click before any key pressed after it.
 void ClickInto(const std::string& id, int x, int y)
 {
 	Xdotool("mousemove --window " + id + " " + std::to_string(x) + " " + std::to_string(y)
 		+ " click 1");
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
 }
 
 void PressEnter()
 {
 	Xdotool("key Return");
-	std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Presses Enter on the alert that has the keyboard; true once it has gone.
+bool Dismiss(const std::string& title)
+{
+	PressEnter();
+	return WaitUntil([&] { return VisibleWindow(title).empty(); });
 }
 
 class EndToEnd : public testing::Test {
@@ -61,7 +74,7 @@ TEST_F(EndToEnd, FirstStartAddAServerLookUpAndClose)
 	ZembrikProcess zembrik;
 
 	ASSERT_FALSE(FocusWindow("SaveServer Called").empty()) << "no first-start alert";
-	PressEnter();
+	ASSERT_TRUE(Dismiss("SaveServer Called"));
 	std::string main = FocusWindow("Zembrik_x86");
 	ASSERT_FALSE(main.empty());
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
@@ -85,7 +98,7 @@ TEST_F(EndToEnd, FirstStartAddAServerLookUpAndClose)
 	Xdotool("type --delay 10 '127.0.0.1'");
 	PressEnter();
 	ASSERT_FALSE(FocusWindow("SaveServer Called").empty());
-	PressEnter();
+	ASSERT_TRUE(Dismiss("SaveServer Called"));
 	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"127.0.0.1", "whois.iana.org"}));
 
 	main = FocusWindow("Zembrik_x86");

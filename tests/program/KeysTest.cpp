@@ -25,13 +25,20 @@ protected:
 		x.Focus(id);
 	}
 
-	void ExpectRunningWithNothingStored()
+	testing::AssertionResult RunsOnWithNothingStored()
 	{
+		// Nothing to wait for: the key must set nothing more off, so give what it could
+		// set off (a stored name, its alert, the program's end) time to show.
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		EXPECT_EQ(x.FindWindow("SaveServer Called"), 0u) << "the add-server window sent its name";
-		EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"127.0.0.1"});
-		EXPECT_EQ(zembrik->Wait(0), -1) << "the program ended";
-		EXPECT_NE(x.FindWindow("Zembrik_x86"), 0u);
+		if (x.FindWindow("SaveServer Called") != 0)
+			return testing::AssertionFailure() << "the add-server window sent its name";
+		if (settings.ListServers() != std::vector<std::string>{"127.0.0.1"})
+			return testing::AssertionFailure() << "the servers stored changed";
+		if (zembrik->Wait(0) != -1)
+			return testing::AssertionFailure() << "the program ended";
+		if (x.FindWindow("Zembrik_x86") == 0)
+			return testing::AssertionFailure() << "the main window closed";
+		return testing::AssertionSuccess();
 	}
 };
 
@@ -60,7 +67,7 @@ TEST_P(ClosingKey, ClosesTheWindowAsCancelOrOkAndTheProgramGoesOn)
 		ShowAlert();
 	x.Key(GetParam().key);
 	EXPECT_TRUE(x.WaitForWindowGone(GetParam().window));
-	ExpectRunningWithNothingStored();
+	EXPECT_TRUE(RunsOnWithNothingStored());
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey, testing::Values(
@@ -77,7 +84,7 @@ TEST_F(Keys, EscapeNeverClosesTheMainWindow)
 	XRect frame = x.Geometry(main);
 	x.Click(frame.x + 120, frame.y + 15);  // into the query field
 	x.Key("Escape");
-	ExpectRunningWithNothingStored();
+	EXPECT_TRUE(RunsOnWithNothingStored());
 }
 
 TEST_F(Keys, CtrlQInTheAddServerWindowEndsTheProgram)

@@ -88,6 +88,7 @@ enum class Provoke { Nothing, NoDescriptorsLeft, ServerNeverAccepts };
 	std::fflush(stderr);
 	x.Focus(alert);
 	x.Key("Return");
+	// The process ends on its own once the alert is gone; this is only its deadline.
 	std::this_thread::sleep_for(std::chrono::seconds(20));
 	std::fprintf(stderr, "the process did not end\n");
 	std::_Exit(2);

@@ -20,6 +20,7 @@ AlertDismisser::AlertDismisser(std::vector<std::string> titles) : fTitles(std::m
 				x.Key("Return");
 				x.WaitForWindowGone(title, 2000);
 			}
+			// How often it looks: an alert may come at any time while it lives.
 			std::this_thread::sleep_for(std::chrono::milliseconds(10));
 		}
 	});

@@ -10,6 +10,7 @@
 
 #include <fstream>
 
+#include "Connections.h"
 #include "RunningProgram.h"
 
 namespace {
@@ -100,8 +101,10 @@ TEST_F(Quitting, WhileConnectingToAServerThatNeverAccepts)
 	if (listener < 0)
 		GTEST_SKIP() << "listening on port 43 needs root";
 	Start("127.0.0.4");
+	int connecting = CountConnecting("127.0.0.4");  // the queue's fillers
 	Lookup();
-	std::this_thread::sleep_for(std::chrono::milliseconds(300));  // connect is waiting
+	ASSERT_TRUE(WaitUntil([&] { return CountConnecting("127.0.0.4") > connecting; }))
+		<< "the lookup never began to connect";
 	x.RequestClose(main);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
 	EXPECT_EQ(x.FindWindow("Zembrik Error"), 0u);

@@ -4,6 +4,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include "DesktopIdentity.h"
+#include "KitTestAccess.h"
 #include "Look.h"
 
 #include <atomic>
@@ -148,4 +149,12 @@ void DisplayLoop::Post(std::function<void()> work)
 void DisplayLoop::Wake()
 {
 	Fl::awake();
+}
+
+void KitTestAccess::WaitForDrawing()
+{
+	DisplayLoop::Call([] {
+		Fl::flush();
+		XSync(fl_display, False);
+	});
 }
