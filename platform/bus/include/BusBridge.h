@@ -15,8 +15,10 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Message.h"
+#include "OutsidePostLimit.h"
 
 struct sd_bus;
 
@@ -30,8 +32,10 @@ struct BusTargets {
 class BusBridge {
 public:
 	// Connects on the bridge's own thread; without a session bus that thread just ends
-	// and nothing is printed anywhere.
-	static std::unique_ptr<BusBridge> Start(BusTargets targets, const char* signature);
+	// and nothing is printed anywhere. Posts of the limited kinds beyond their limit are
+	// refused; other posts are not counted.
+	static std::unique_ptr<BusBridge> Start(BusTargets targets, const char* signature,
+		std::vector<outside_post_limit> limits);
 	~BusBridge();
 	BusBridge(const BusBridge&) = delete;
 	BusBridge& operator=(const BusBridge&) = delete;

@@ -118,7 +118,8 @@ int PollTimeout(sd_bus* bus)
 
 }  // namespace
 
-std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* signature)
+std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* signature,
+	std::vector<outside_post_limit> limits)
 {
 	std::unique_ptr<BusBridge> bridge(new BusBridge);
 	bridge->fStopFd = eventfd(0, EFD_CLOEXEC);
@@ -128,14 +129,15 @@ std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* sign
 	bridge->fInstanceName = name + ".pid" + std::to_string(getpid());
 	// Connecting takes round trips to the bus; the program need not wait for them.
 	try {
-		bridge->fThread = std::thread([raw = bridge.get(), targets = std::move(targets), name] {
-			BridgeState state{targets, Owner(), {}, {}};
-			if (raw->Connect(name, &state))
-				raw->Loop();
-			if (raw->fBus != nullptr)
-				sd_bus_flush_close_unref(raw->fBus);
-			raw->fBus = nullptr;
-		});
+		bridge->fThread = std::thread(
+			[raw = bridge.get(), targets = std::move(targets), name, limits = std::move(limits)] {
+				BridgeState state{targets, Owner(), {}, OutsideLimits(limits)};
+				if (raw->Connect(name, &state))
+					raw->Loop();
+				if (raw->fBus != nullptr)
+					sd_bus_flush_close_unref(raw->fBus);
+				raw->fBus = nullptr;
+			});
 	} catch (const std::system_error& error) {
 		// Without its thread the program runs on, unreachable from outside.
 		std::fprintf(stderr, "zembrik: no thread for the bus bridge: %s\n", error.what());
