@@ -14,13 +14,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "Message.h"
 #include "OutsidePostLimit.h"
 
 struct sd_bus;
+class BusThread;
 
 // Where the bridge delivers what it reads. Each returns the post's result: B_OK,
 // B_BAD_INDEX for no such window, anything else while the application quits.
@@ -43,10 +43,8 @@ public:
 private:
 	BusBridge() = default;
 	bool Connect(const std::string& sharedName, void* state);
-	void Loop();
 
 	sd_bus* fBus = nullptr;
-	int fStopFd = -1;
 	std::string fInstanceName;
-	std::thread fThread;
+	std::unique_ptr<BusThread> fThread;
 };
