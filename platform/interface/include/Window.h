@@ -41,7 +41,6 @@ public:
 	void SetPulseRate(bigtime_t) {}
 
 	BRect Frame() const { return fFrame; }
-	window_type Type() const { return fType; }
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
