@@ -6,7 +6,18 @@
 
 const char* APP_SIGNATURE = "application/x-vnd.Zembrik";
 
-CZembrikApp::CZembrikApp() : BApplication(APP_SIGNATURE)
+namespace {
+
+// Posts from outside that hold something while under way: an alert that waits for the
+// person, an add-server window that stays open.
+const std::vector<outside_post_limit> kOutsideLimits = {
+	{MSG_CONNECT_FAILED, false, 64, "alerts from outside wait"},
+	{MSG_ADD_NEW_SERVER, true, 32, "add-server windows opened from outside are open"},
+};
+
+}  // namespace
+
+CZembrikApp::CZembrikApp() : BApplication(APP_SIGNATURE, kOutsideLimits)
 {
 	fMainWindow = new ZembrikWindow(BRect(100, 100, 500, 300), "Zembrik_x86");
 	fMainWindow->Lock();

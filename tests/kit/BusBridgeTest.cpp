@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <condition_variable>
+#include <mutex>
+
 #include "BusClient.h"
 #include "KitTestSupport.h"
 
@@ -23,6 +26,36 @@ public:
 	RecordingApp() : BApplication(kSignature) {}
 	void MessageReceived(BMessage* message) override { received += message->what == 4711; }
 	std::atomic<int> received{0};
+};
+
+constexpr uint32 kHold = 0x686F6C64;  // 'hold': waits until released
+constexpr uint32 kLimited = 0x6C696D74;  // 'limt': at most two under way
+constexpr uint32 kFree = 0x66726565;  // 'free': not counted
+
+// Limits one kind of post to the application; holds its thread on kHold.
+class LimitingApp : public BApplication {
+public:
+	LimitingApp() : BApplication(kSignature, {{kLimited, false, 2, "limited posts wait"}}) {}
+
+	void MessageReceived(BMessage* message) override
+	{
+		if (message->what != kHold)
+			return;
+		std::unique_lock<std::mutex> guard(fMutex);
+		fReleased.wait(guard, [this] { return fRelease; });
+	}
+
+	void Release()
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		fRelease = true;
+		fReleased.notify_all();
+	}
+
+private:
+	std::mutex fMutex;
+	std::condition_variable fReleased;
+	bool fRelease = false;
 };
 
 }  // namespace
@@ -54,4 +87,26 @@ TEST(BusBridge, ACallerOfTheSameUserIsHeard)
 	ASSERT_TRUE(client.HasName(InstanceName()));
 	EXPECT_EQ(client.Post(InstanceName(), -1, 4711), "");
 	EXPECT_TRUE(WaitUntil([&] { return app->received == 1; }));
+}
+
+TEST(BusBridge, OnlyTheKindsTheApplicationLimitsAreCountedAndRefusedPastTheirLimit)
+{
+	BusClient client;
+	if (!client.Connected())
+		GTEST_SKIP() << "no D-Bus session bus (run the tests under dbus-run-session)";
+	auto* app = new LimitingApp;
+	RunningApp running(app);
+	ASSERT_TRUE(client.HasName(InstanceName()));
+	app->PostMessage(kHold);
+	EXPECT_EQ(client.Post(InstanceName(), -1, kLimited), "");
+	EXPECT_EQ(client.Post(InstanceName(), -1, kLimited), "");
+	EXPECT_EQ(client.Post(InstanceName(), -1, kLimited),
+		"kit.Error.LimitReached: at most 2 limited posts wait at once");
+	EXPECT_EQ(client.Post(InstanceName(), 0, kLimited).find("kit.Error.NoSuchWindow"), 0u)
+		<< "a limit to the application leaves posts to windows alone";
+	for (int i = 0; i < 5; i++)
+		EXPECT_EQ(client.Post(InstanceName(), -1, kFree), "") << i;
+	// Once handled, they are no longer under way.
+	app->Release();
+	EXPECT_TRUE(WaitUntil([&] { return client.Post(InstanceName(), -1, kLimited).empty(); }));
 }

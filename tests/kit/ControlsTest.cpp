@@ -13,7 +13,7 @@
 namespace {
 
 const char* const kSignature = "application/x-vnd.Zembrik-test";
-constexpr uint32 kPressed = 16001;
+constexpr uint32 kPressed = 0x50525344;  // 'PRSD'
 
 // A window with a text control and a default button, as the lookup window has.
 class ControlsFixture : public testing::Test {

@@ -13,6 +13,9 @@
 namespace {
 
 const char* const kSignature = "application/x-vnd.Zembrik-test";
+// What a chosen item posts: a choice to mark, an action that is never marked.
+constexpr uint32 kChoice = 0x43484F53;  // 'CHOS'
+constexpr uint32 kAction = 0x4143544E;  // 'ACTN'
 
 BMenuItem* Item(const char* label, uint32 code)
 {
@@ -66,9 +69,9 @@ protected:
 
 TEST_F(MenuFixture, ShowsNothingUntilAnItemIsMarked)
 {
-	menu->AddItem(Item("Add New Server", 16003));
+	menu->AddItem(Item("Add New Server", kAction));
 	menu->AddSeparatorItem();
-	menu->AddItem(Item("whois.iana.org", 16002));
+	menu->AddItem(Item("whois.iana.org", kChoice));
 	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
 	EXPECT_EQ(menu->FindMarked(), nullptr);
 	menu->FindItem("whois.iana.org")->SetMarked(true);
@@ -77,8 +80,8 @@ TEST_F(MenuFixture, ShowsNothingUntilAnItemIsMarked)
 
 TEST_F(MenuFixture, AtMostOneItemIsMarked)
 {
-	BMenuItem* a = Item("a", 16002);
-	BMenuItem* b = Item("b", 16002);
+	BMenuItem* a = Item("a", kChoice);
+	BMenuItem* b = Item("b", kChoice);
 	a->SetMarked(true);  // marked before it is added
 	menu->AddItem(a);
 	menu->AddItem(b);
@@ -94,9 +97,9 @@ TEST_F(MenuFixture, AtMostOneItemIsMarked)
 
 TEST_F(MenuFixture, RemoveItemsEmptiesTheMenuAndTheLabel)
 {
-	menu->AddItem(Item("Add New Server", 16003));
+	menu->AddItem(Item("Add New Server", kAction));
 	menu->AddSeparatorItem();
-	BMenuItem* server = Item("whois.iana.org", 16002);
+	BMenuItem* server = Item("whois.iana.org", kChoice);
 	server->SetMarked(true);
 	menu->AddItem(server);
 	ASSERT_EQ(menu->CountItems(), 3);
@@ -111,7 +114,7 @@ TEST_F(MenuFixture, RemoveItemsEmptiesTheMenuAndTheLabel)
 
 TEST_F(MenuFixture, FindItemMatchesTheWholeLabelOnly)
 {
-	menu->AddItem(Item("whois.iana.org", 16002));
+	menu->AddItem(Item("whois.iana.org", kChoice));
 	menu->AddSeparatorItem();
 	EXPECT_NE(menu->FindItem("whois.iana.org"), nullptr);
 	EXPECT_EQ(menu->FindItem("whois.iana"), nullptr);
@@ -122,12 +125,12 @@ TEST_F(MenuFixture, FindItemMatchesTheWholeLabelOnly)
 TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
 {
 	XDriver x;
-	menu->AddItem(Item("Add New Server", 16003));
+	menu->AddItem(Item("Add New Server", kAction));
 	menu->AddSeparatorItem();
-	BMenuItem* first = Item("first.example", 16002);
+	BMenuItem* first = Item("first.example", kChoice);
 	first->SetMarked(true);
 	menu->AddItem(first);
-	BMenuItem* second = Item("second & @odd", 16002);
+	BMenuItem* second = Item("second & @odd", kChoice);
 	menu->AddItem(second);
 
 	RecordingWindow* window = ShowAndOpenPopUp(x);
@@ -138,7 +141,7 @@ TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
 
 	ASSERT_TRUE(window->WaitForMessages(1));
 	std::vector<BMessage> received = window->Messages();
-	EXPECT_EQ(received[0].what, 16002u);
+	EXPECT_EQ(received[0].what, kChoice);
 	EXPECT_STREQ(received[0].FindString("whois_server"), "second & @odd");
 	EXPECT_TRUE(second->IsMarked());
 	EXPECT_FALSE(first->IsMarked());
@@ -148,11 +151,11 @@ TEST_F(MenuFixture, ChoosingAnItemInThePopUpMarksItAndPostsItsMessage)
 TEST_F(MenuFixture, ChoosingAnItemThatIsNotMarkablePostsItsMessageAndLeavesTheMark)
 {
 	XDriver x;
-	BMenuItem* action = Item("Add New Server", 16003);
+	BMenuItem* action = Item("Add New Server", kAction);
 	action->SetMarkable(false);
 	menu->AddItem(action);
 	menu->AddSeparatorItem();
-	BMenuItem* server = Item("whois.iana.org", 16002);
+	BMenuItem* server = Item("whois.iana.org", kChoice);
 	server->SetMarked(true);
 	menu->AddItem(server);
 
@@ -162,7 +165,7 @@ TEST_F(MenuFixture, ChoosingAnItemThatIsNotMarkablePostsItsMessageAndLeavesTheMa
 	x.Key("Return");
 
 	ASSERT_TRUE(window->WaitForMessages(1));
-	EXPECT_EQ(window->Messages()[0].what, 16003u);
+	EXPECT_EQ(window->Messages()[0].what, kAction);
 	EXPECT_FALSE(action->IsMarked());
 	EXPECT_EQ(menu->FindMarked(), server);
 	EXPECT_EQ(KitTestAccess::ShownLabel(field), "whois.iana.org");
@@ -173,7 +176,7 @@ TEST_F(MenuFixture, ChoosingAnItemThatIsNotMarkablePostsItsMessageAndLeavesTheMa
 
 TEST_F(MenuFixture, AMarkedItemMadeUnmarkableLosesItsMark)
 {
-	BMenuItem* item = Item("whois.iana.org", 16002);
+	BMenuItem* item = Item("whois.iana.org", kChoice);
 	item->SetMarked(true);
 	menu->AddItem(item);
 	item->SetMarkable(false);
@@ -187,7 +190,7 @@ TEST_F(MenuFixture, AMarkedItemMadeUnmarkableLosesItsMark)
 
 TEST_F(MenuFixture, ReadingTheMarkNeverWaitsForTheDisplay)
 {
-	BMenuItem* server = Item("whois.iana.org", 16002);
+	BMenuItem* server = Item("whois.iana.org", kChoice);
 	server->SetMarked(true);
 	menu->AddItem(server);
 	std::atomic<bool> held{false}, read{false}, readWhileHeld{false};

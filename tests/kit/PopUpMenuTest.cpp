@@ -18,6 +18,9 @@
 namespace {
 
 const char* const kSignature = "application/x-vnd.Zembrik-test";
+// What a chosen item posts: a choice to mark, an action that is never marked.
+constexpr uint32 kChoice = 0x43484F53;  // 'CHOS'
+constexpr uint32 kAction = 0x4143544E;  // 'ACTN'
 constexpr int kFixedItems = 2;  // "Add New Server" and the separator
 const BRect kWindowFrame(100, 100, 500, 300);
 
@@ -45,10 +48,10 @@ protected:
 	{
 		menu = new BMenu("WHOIS Server", B_ITEMS_IN_COLUMN);
 		menu->SetLabelFromMarked(true);
-		menu->AddItem(Item("Add New Server", 16003));
+		menu->AddItem(Item("Add New Server", kAction));
 		menu->AddSeparatorItem();
 		for (size_t i = 0; i < servers.size(); i++) {
-			BMenuItem* item = Item(servers[i], 16002);
+			BMenuItem* item = Item(servers[i], kChoice);
 			item->SetMarked(int(i) == marked);
 			menu->AddItem(item);
 		}

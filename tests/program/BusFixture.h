@@ -12,11 +12,11 @@
 #include "KitTestSupport.h"
 #include "XDriver.h"
 #include "ZembrikProcess.h"
+#include "windows/Messages.h"
+
+#include <AppDefs.h>
 
 inline const std::string kSharedName = "x_vnd.Zembrik";
-constexpr uint32_t kQuitRequested = 0x5F515251;
-constexpr uint32_t kConnectFailed = 123456;
-constexpr uint32_t kServerAdded = 17000;
 
 inline std::string InstanceName(const ZembrikProcess& process)
 {

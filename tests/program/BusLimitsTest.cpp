@@ -35,7 +35,7 @@ TEST_P(CallSize, IsRefusedAboveTheLimitAndTheProgramGoesOn)
 	EXPECT_EQ(client.Post(kSharedName, 0, 4747), "");
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4747)));
 	EXPECT_EQ(zembrik->Output().find("4646") != std::string::npos, GetParam().refusal.empty());
-	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }
 
@@ -52,33 +52,34 @@ INSTANTIATE_TEST_SUITE_P(Calls, CallSize, testing::Values(
 TEST_F(Bus, AtMost32AddServerWindowsOpenFromOutside)
 {
 	auto zembrik = Start();
-	constexpr uint32_t kAddNewServer = 16003;
-	EXPECT_EQ(client.PostBurst(kSharedName, 0, kAddNewServer, 40), 8);
+	EXPECT_EQ(client.PostBurst(kSharedName, 0, MSG_ADD_NEW_SERVER, 40), 8);
 	ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("Add Server").size() == 32; }, 20000));
-	EXPECT_EQ(client.Post(kSharedName, 0, kAddNewServer),
-		"kit.Error.LimitReached: at most 32 add-server windows opened from outside are open at once");
+	EXPECT_EQ(client.Post(kSharedName, 0, MSG_ADD_NEW_SERVER),
+		"kit.Error.LimitReached: at most 32 add-server windows opened from outside are open at "
+		"once");
 
 	// One closes: there is room for one more.
 	x.RequestClose(x.FindWindow("Add Server"));
-	ASSERT_TRUE(WaitUntil([&] { return client.Post(kSharedName, 0, kAddNewServer).empty(); }));
+	ASSERT_TRUE(WaitUntil([&] { return client.Post(kSharedName, 0, MSG_ADD_NEW_SERVER).empty(); }));
 	EXPECT_TRUE(WaitUntil([&] { return x.FindWindows("Add Server").size() == 32; }));
-	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }
 
 TEST_F(Bus, AtMost64AlertsFromOutsideWait)
 {
 	auto zembrik = Start();
-	EXPECT_EQ(client.PostBurst(kSharedName, -1, kConnectFailed, 70), 6);
-	EXPECT_EQ(client.Post(kSharedName, -1, kConnectFailed),
+	EXPECT_EQ(client.PostBurst(kSharedName, -1, MSG_CONNECT_FAILED, 70), 6);
+	EXPECT_EQ(client.Post(kSharedName, -1, MSG_CONNECT_FAILED),
 		"kit.Error.LimitReached: at most 64 alerts from outside wait at once");
 	// Dismissing one (the next shows at once) makes room for one more.
 	unsigned long alert = x.WaitForWindow("Zembrik Error");
 	ASSERT_NE(alert, 0u);
 	x.Focus(alert);
 	x.Key("Return");
-	EXPECT_TRUE(WaitUntil([&] { return client.Post(kSharedName, -1, kConnectFailed).empty(); }));
-	EXPECT_NE(client.Post(kSharedName, -1, kConnectFailed), "");
+	EXPECT_TRUE(
+		WaitUntil([&] { return client.Post(kSharedName, -1, MSG_CONNECT_FAILED).empty(); }));
+	EXPECT_NE(client.Post(kSharedName, -1, MSG_CONNECT_FAILED), "");
 	// Other messages still reach the application and its windows.
 	EXPECT_EQ(client.Post(kSharedName, 0, 4848), "");
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4848)));
@@ -91,7 +92,7 @@ TEST_F(Bus, AQueueHoldsAtMost64MiBFromOutsideWhileAnAlertHoldsItsThread)
 	std::string name = InstanceName(zembrik);
 	ASSERT_TRUE(client.HasName(name));
 	ASSERT_NE(x.WaitForWindow("Zembrik_x86"), 0u);
-	EXPECT_EQ(client.Post(name, -1, kConnectFailed), "");
+	EXPECT_EQ(client.Post(name, -1, MSG_CONNECT_FAILED), "");
 	ASSERT_NE(x.WaitForWindow("Zembrik Error"), 0u);  // the application's thread waits
 
 	const Fields large = {{"k", std::string((1 << 20) - 1, 'd')}};
@@ -106,6 +107,6 @@ TEST_F(Bus, AQueueHoldsAtMost64MiBFromOutsideWhileAnAlertHoldsItsThread)
 	DismissAlert("Zembrik Error");
 	EXPECT_TRUE(WaitUntil([&] { return client.Post(name, -1, 4646, large).empty(); }, 20000))
 		<< "no room once the queue drained";
-	EXPECT_EQ(client.Post(name, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(name, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik.Wait(10000), 0);
 }

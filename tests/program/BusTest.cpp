@@ -11,10 +11,10 @@
 TEST_F(Bus, ConnectFailedShowsItsAlertAndTheProgramGoesOn)
 {
 	auto zembrik = Start();
-	EXPECT_EQ(client.Post(kSharedName, -1, kConnectFailed), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, MSG_CONNECT_FAILED), "");
 	DismissAlert("Zembrik Error");
 	EXPECT_EQ(zembrik->Wait(300), -1);
-	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 	EXPECT_EQ(zembrik->Output(), "");
 }
@@ -26,22 +26,22 @@ TEST_F(Bus, UnhandledCodesArePrintedByTheApplicationAndTheMainWindow)
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4242, {{"to", "application"}})));
 	EXPECT_EQ(client.Post(kSharedName, 0, 4343, {{"to", "window"}}), "");
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4343, {{"to", "window"}})));
-	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }
 
 TEST_F(Bus, ServerAddedWithANameAddsItAndWithoutOneChangesNothing)
 {
 	auto zembrik = Start();
-	EXPECT_EQ(client.Post(kSharedName, 0, kServerAdded), "");
-	EXPECT_TRUE(zembrik->WaitForOutput(Dump(kServerAdded)));
+	EXPECT_EQ(client.Post(kSharedName, 0, MSG_SERVER_ADDED), "");
+	EXPECT_TRUE(zembrik->WaitForOutput(Dump(MSG_SERVER_ADDED)));
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 
-	EXPECT_EQ(client.Post(kSharedName, 0, kServerAdded, {{"AddServer", "whois.ripe.net"}}), "");
+	EXPECT_EQ(client.Post(kSharedName, 0, MSG_SERVER_ADDED, {{"AddServer", "whois.ripe.net"}}), "");
 	DismissAlert("SaveServer Called");
 	EXPECT_TRUE(WaitUntil([&] { return settings.ListServers().size() == 2; }));
 	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
-	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }
 
@@ -57,11 +57,11 @@ TEST_F(Bus, SeveralInstancesAreEachReachableByTheirProcessId)
 	EXPECT_EQ(first->Output().find(Dump(5001)), std::string::npos);
 
 	// The shared name belongs to the first; when it quits, the next in line takes it.
-	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(first->Wait(10000), 0);
 	EXPECT_TRUE(WaitUntil([&] { return client.Post(kSharedName, 0, 5003).empty(); }));
 	EXPECT_TRUE(second->WaitForOutput(Dump(5003)));
-	EXPECT_EQ(client.Post(InstanceName(*second), -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(InstanceName(*second), -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(second->Wait(10000), 0);
 }
 
@@ -93,12 +93,12 @@ TEST_F(Bus, BadInputGetsAnErrorReplyAndBreaksNothing)
 	const std::string huge(1 << 19, 'h');  // name and value together: the most a call may carry
 	EXPECT_EQ(client.Post(kSharedName, 0, 4444, {{huge, huge}}), "");
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4444, {{huge, huge}})));
-	EXPECT_EQ(client.Post(kSharedName, 0, kServerAdded, {{"AddServer", huge}}), "");
+	EXPECT_EQ(client.Post(kSharedName, 0, MSG_SERVER_ADDED, {{"AddServer", huge}}), "");
 	DismissAlert("SaveServer Called");
 	DismissAlert("Zembrik Error");  // no file name is that long
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
 
-	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }
 
@@ -117,7 +117,7 @@ TEST_F(Bus, ABurstOfTenThousandMessagesIsHandledWholeAndInOrder)
 		expected++;
 	}
 	EXPECT_EQ(expected, kCount);
-	EXPECT_EQ(client.Post(kSharedName, -1, kQuitRequested), "");
+	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }
 
@@ -131,11 +131,12 @@ TEST_F(Bus, TheReadmeExamplesWork)
 	EXPECT_EQ(std::system(dbusSend.c_str()), 0);
 	EXPECT_TRUE(zembrik->WaitForOutput(Dump(4242, {{"hello", "world"}})));
 	std::string busctl = "busctl --user call " + name
-		+ " /app kit.Messenger PostToApplication 'ua{ss}' 123456 0";
+		+ " /app kit.Messenger PostToApplication 'ua{ss}' " + std::to_string(MSG_CONNECT_FAILED)
+		+ " 0";
 	EXPECT_EQ(std::system(busctl.c_str()), 0);
 	DismissAlert("Zembrik Error");
 	busctl = "busctl --user call x_vnd.Zembrik /app kit.Messenger PostToApplication 'ua{ss}' "
-		"1599165009 0";
+		+ std::to_string(B_QUIT_REQUESTED) + " 0";
 	EXPECT_EQ(std::system(busctl.c_str()), 0);
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }

@@ -8,7 +8,7 @@ protected:
 	// An add-server window with a name typed into its field, holding the keyboard.
 	void OpenAddServerWindow()
 	{
-		ASSERT_EQ(client.Post(name, 0, kAddNewServer), "");
+		ASSERT_EQ(client.Post(name, 0, MSG_ADD_NEW_SERVER), "");
 		unsigned long id = x.WaitForWindow("Add Server");
 		ASSERT_NE(id, 0u);
 		x.Focus(id);
@@ -19,7 +19,7 @@ protected:
 
 	void ShowAlert()
 	{
-		ASSERT_EQ(client.Post(name, -1, kConnectFailed), "");
+		ASSERT_EQ(client.Post(name, -1, MSG_CONNECT_FAILED), "");
 		unsigned long id = x.WaitForWindow("Zembrik Error");
 		ASSERT_NE(id, 0u);
 		x.Focus(id);

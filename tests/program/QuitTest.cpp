@@ -47,7 +47,9 @@ protected:
 				break;
 			case Way::BusToApplication:
 			case Way::BusToMainWindow:
-				EXPECT_EQ(client.Post(name, way == Way::BusToApplication ? -1 : 0, kQuitRequested), "");
+				EXPECT_EQ(client.Post(name, way == Way::BusToApplication ? -1 : 0,
+							  B_QUIT_REQUESTED),
+					"");
 				break;
 			case Way::Sigterm:
 				zembrik->Signal(SIGTERM);
@@ -134,7 +136,7 @@ TEST_F(Quitting, WhileStandardOutputIsNeverRead)
 	EXPECT_TRUE(server.WaitForRequests(2)) << "the main window waits for standard output";
 	// Unhandled codes are printed by the application, which must still answer.
 	EXPECT_EQ(client.PostBurst(name, -1, 4711, 200), 0);
-	EXPECT_EQ(client.Post(name, -1, kConnectFailed), "");
+	EXPECT_EQ(client.Post(name, -1, MSG_CONNECT_FAILED), "");
 	EXPECT_NE(x.WaitForWindow("Zembrik Error"), 0u) << "the application waits for standard output";
 	x.RequestClose(main);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
@@ -144,7 +146,7 @@ TEST_F(Quitting, WithAlertsFromOutsideQueuedAndOneShowing)
 {
 	Start();
 	// As many as may wait at once from outside: one shows, the rest queue behind it.
-	EXPECT_EQ(client.PostBurst(name, -1, kConnectFailed, 64), 0);
+	EXPECT_EQ(client.PostBurst(name, -1, MSG_CONNECT_FAILED, 64), 0);
 	ASSERT_NE(x.WaitForWindow("Zembrik Error"), 0u);
 	x.RequestClose(main);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
@@ -153,7 +155,7 @@ TEST_F(Quitting, WithAlertsFromOutsideQueuedAndOneShowing)
 TEST_F(Quitting, WhileTheMainWindowWaitsForAnAlert)
 {
 	Start();
-	EXPECT_EQ(client.Post(name, 0, kServerAdded, {{"AddServer", "new.example"}}), "");
+	EXPECT_EQ(client.Post(name, 0, MSG_SERVER_ADDED, {{"AddServer", "new.example"}}), "");
 	ASSERT_NE(x.WaitForWindow("SaveServer Called"), 0u);
 	x.RequestClose(main);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
@@ -429,7 +431,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, QuitDuringALookupFailure, testing::ValuesIn(kAler
 TEST_P(QuitDuringAnAlertFromOutside, EndsTheProgramSoonWithStatus0)
 {
 	Start();
-	EXPECT_EQ(client.Post(name, -1, kConnectFailed), "");
+	EXPECT_EQ(client.Post(name, -1, MSG_CONNECT_FAILED), "");
 	unsigned long alert = x.WaitForWindow("Zembrik Error");
 	ASSERT_NE(alert, 0u);
 	if (GetParam().way == Way::CtrlQ) {
@@ -456,7 +458,7 @@ TEST_F(QuittingWithAHome, BySignalDuringALargeSaveNeverWaitsLong)
 	StartAt(Chooser::Fltk, ZembrikProcess::OutputMode::Closed);
 	Lookup();
 	// Handled once the lookup is done: its alert says the whole reply is in the view.
-	EXPECT_EQ(client.Post(name, 0, kServerAdded, {{"AddServer", "after.example"}}), "");
+	EXPECT_EQ(client.Post(name, 0, MSG_SERVER_ADDED, {{"AddServer", "after.example"}}), "");
 	unsigned long added = x.WaitForWindow("SaveServer Called", 100000);
 	ASSERT_NE(added, 0u) << "the lookup did not end";
 	x.Focus(added);

@@ -21,5 +21,5 @@ void RunningProgram::Start(const char* serverName, ZembrikProcess::OutputMode ou
 
 void RunningProgram::Lookup()
 {
-	ASSERT_EQ(client.Post(name, 0, kWhois), "");
+	ASSERT_EQ(client.Post(name, 0, MSG_WHOIS), "");
 }

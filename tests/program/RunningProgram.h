@@ -11,12 +11,9 @@
 #include "WhoisTestServer.h"
 #include "XDriver.h"
 #include "ZembrikProcess.h"
+#include "windows/Messages.h"
 
-constexpr uint32_t kQuitRequested = 0x5F515251;
-constexpr uint32_t kWhois = 16001;
-constexpr uint32_t kAddNewServer = 16003;
-constexpr uint32_t kServerAdded = 17000;
-constexpr uint32_t kConnectFailed = 123456;
+#include <AppDefs.h>
 
 class RunningProgram : public testing::Test {
 protected:

@@ -14,11 +14,13 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "Message.h"
+#include "OutsidePostLimit.h"
 
 struct sd_bus;
+class BusThread;
 
 // Where the bridge delivers what it reads. Each returns the post's result: B_OK,
 // B_BAD_INDEX for no such window, anything else while the application quits.
@@ -30,8 +32,10 @@ struct BusTargets {
 class BusBridge {
 public:
 	// Connects on the bridge's own thread; without a session bus that thread just ends
-	// and nothing is printed anywhere.
-	static std::unique_ptr<BusBridge> Start(BusTargets targets, const char* signature);
+	// and nothing is printed anywhere. Posts of the limited kinds beyond their limit are
+	// refused; other posts are not counted.
+	static std::unique_ptr<BusBridge> Start(BusTargets targets, const char* signature,
+		std::vector<outside_post_limit> limits);
 	~BusBridge();
 	BusBridge(const BusBridge&) = delete;
 	BusBridge& operator=(const BusBridge&) = delete;
@@ -39,10 +43,8 @@ public:
 private:
 	BusBridge() = default;
 	bool Connect(const std::string& sharedName, void* state);
-	void Loop();
 
 	sd_bus* fBus = nullptr;
-	int fStopFd = -1;
 	std::string fInstanceName;
-	std::thread fThread;
+	std::unique_ptr<BusThread> fThread;
 };

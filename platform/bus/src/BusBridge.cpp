@@ -1,20 +1,14 @@
 #include "BusBridge.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
-#include <cstdio>
-#include <mutex>
-#include <system_error>
 #include <unordered_map>
 
 #include "KitTestAccess.h"
 
 #include "BusMessage.h"
+#include "BusThread.h"
 #include "OutsideLimits.h"
 #include "OutsideOrigin.h"
 
@@ -105,43 +99,27 @@ const sd_bus_vtable kVtable[] = {
 	SD_BUS_VTABLE_END,
 };
 
-int PollTimeout(sd_bus* bus)
-{
-	uint64_t until = 0;
-	if (sd_bus_get_timeout(bus, &until) < 0 || until == UINT64_MAX)
-		return -1;
-	timespec now;
-	clock_gettime(CLOCK_MONOTONIC, &now);
-	uint64_t nowUsec = uint64_t(now.tv_sec) * 1000000 + uint64_t(now.tv_nsec) / 1000;
-	return until <= nowUsec ? 0 : int((until - nowUsec + 999) / 1000);
-}
-
 }  // namespace
 
-std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* signature)
+std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* signature,
+	std::vector<outside_post_limit> limits)
 {
 	std::unique_ptr<BusBridge> bridge(new BusBridge);
-	bridge->fStopFd = eventfd(0, EFD_CLOEXEC);
-	if (bridge->fStopFd < 0)
-		return nullptr;
 	std::string name = BusNameForSignature(signature);
 	bridge->fInstanceName = name + ".pid" + std::to_string(getpid());
+	bridge->fThread = std::make_unique<BusThread>();
 	// Connecting takes round trips to the bus; the program need not wait for them.
-	try {
-		bridge->fThread = std::thread([raw = bridge.get(), targets = std::move(targets), name] {
-			BridgeState state{targets, Owner(), {}, {}};
+	bool started = bridge->fThread->Start("bus bridge",
+		[raw = bridge.get(), targets = std::move(targets), name, limits = std::move(limits)](
+			BusThread& thread) {
+			BridgeState state{targets, Owner(), {}, OutsideLimits(limits)};
 			if (raw->Connect(name, &state))
-				raw->Loop();
+				thread.ProcessUntil(raw->fBus, [] { return false; });
 			if (raw->fBus != nullptr)
 				sd_bus_flush_close_unref(raw->fBus);
 			raw->fBus = nullptr;
 		});
-	} catch (const std::system_error& error) {
-		// Without its thread the program runs on, unreachable from outside.
-		std::fprintf(stderr, "zembrik: no thread for the bus bridge: %s\n", error.what());
-		return nullptr;
-	}
-	return bridge;
+	return started ? std::move(bridge) : nullptr;
 }
 
 bool BusBridge::Connect(const std::string& sharedName, void* state)
@@ -160,28 +138,8 @@ bool BusBridge::Connect(const std::string& sharedName, void* state)
 
 BusBridge::~BusBridge()
 {
-	uint64_t one = 1;
-	(void)!write(fStopFd, &one, sizeof one);
-	if (fThread.joinable())
-		fThread.join();
-	close(fStopFd);
-}
-
-void BusBridge::Loop()
-{
-	for (;;) {
-		int processed = sd_bus_process(fBus, nullptr);
-		if (processed < 0)
-			return;
-		if (processed > 0)
-			continue;
-		pollfd fds[2] = {{sd_bus_get_fd(fBus), short(sd_bus_get_events(fBus)), 0},
-			{fStopFd, POLLIN, 0}};
-		if (poll(fds, 2, PollTimeout(fBus)) < 0 && errno != EINTR)
-			return;
-		if (fds[1].revents != 0)
-			return;
-	}
+	// Ends the thread, which owns the connection, before anything it uses goes.
+	fThread.reset();
 }
 
 void KitTestAccess::PretendBusOwnerIs(long user)

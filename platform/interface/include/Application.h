@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Looper.h"
+#include "OutsidePostLimit.h"
 
 class BWindow;
 class BusBridge;
@@ -19,6 +20,9 @@ class BusBridge;
 class BApplication : public BLooper {
 public:
 	explicit BApplication(const char* signature);
+	// The same, with the kinds of outside post the program handles that hold something
+	// (an alert, a window) while under way, each limited to so many at once.
+	BApplication(const char* signature, std::vector<outside_post_limit> outsideLimits);
 	~BApplication() override;
 
 	// Runs the loop on the calling thread until the application quits.

@@ -17,7 +17,6 @@ public:
 	~BButton() override;
 
 	void MakeDefault(bool isDefault);
-	bool IsDefault() const;
 	const char* Label() const { return fLabel.c_str(); }
 	BMessage* Message() const { return fMessage; }
 	// Posts the message as a press would.

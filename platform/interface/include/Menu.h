@@ -22,7 +22,6 @@ public:
 	BMenu& operator=(const BMenu&) = delete;
 
 	bool AddItem(BMenuItem* item);
-	bool AddItem(BMenuItem* item, int32 index);
 	bool AddSeparatorItem();
 	bool RemoveItems(int32 index, int32 count, bool deleteItems = false);
 
@@ -32,7 +31,6 @@ public:
 	BMenuItem* FindMarked() const;
 
 	void SetLabelFromMarked(bool labelFromMarked);
-	bool IsLabelFromMarked() const;
 
 	const char* Name() const { return fName.c_str(); }
 
@@ -42,9 +40,6 @@ private:
 	friend class BMenuField;
 	friend class MenuFieldButton;
 
-	// At `index`, or at the end: the items are looked at once, under the mutex.
-	static constexpr int32 kAtEnd = -1;
-	bool Insert(BMenuItem* item, int32 index);
 	// Menu mutex held.
 	void MarkChanged(BMenuItem* item);
 	// Notes a change; true when what the field shows changed with it.

@@ -40,10 +40,6 @@ public:
 
 	void MakeEditable(bool editable = true);
 
-	void SelectAll();
-	// Copies the selection, as shown, to the clipboard.
-	void Copy();
-
 private:
 	friend class AccessibleKit;
 	friend class BScrollView;

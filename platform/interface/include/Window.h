@@ -37,11 +37,10 @@ public:
 	void AddChild(BView* view);
 	BView* FindView(const char* name) const;
 
-	// The window sends itself no pulses; the rate is kept for the program's sake.
-	void SetPulseRate(bigtime_t rate) { fPulseRate = rate; }
+	// The window sends itself no pulses, so the rate changes nothing.
+	void SetPulseRate(bigtime_t) {}
 
 	BRect Frame() const { return fFrame; }
-	window_type Type() const { return fType; }
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
@@ -75,7 +74,6 @@ private:
 	window_type fType;
 	uint32 fFlags;
 	BWindow* fOwner;  // whose dialog this window is, or null
-	bigtime_t fPulseRate = 500000;
 	int fShowLevel = 0;
 	std::vector<BView*> fChildren;
 	Fl_Double_Window* fDisplayWindow = nullptr;

@@ -1,12 +1,7 @@
 #include "AccessibilityWatch.h"
 
-#include <poll.h>
-#include <sys/eventfd.h>
-#include <unistd.h>
-
 #include <systemd/sd-bus.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -72,47 +67,29 @@ std::unique_ptr<AccessibilityWatch> AccessibilityWatch::Start(std::function<void
 	if (TurnedOff())
 		return nullptr;
 	std::unique_ptr<AccessibilityWatch> watch(new AccessibilityWatch);
-	watch->fStopFd = eventfd(0, EFD_CLOEXEC);
-	if (watch->fStopFd < 0)
-		return nullptr;
 	watch->fTurnedOn = std::move(turnedOn);
-	watch->fThread = std::thread([raw = watch.get()] { raw->Run(); });
+	if (!watch->fThread.Start("accessibility watch",
+			[raw = watch.get()](BusThread& thread) { raw->Run(thread); }))
+		return nullptr;
 	return watch;
 }
 
-AccessibilityWatch::~AccessibilityWatch()
-{
-	uint64_t one = 1;
-	(void)!write(fStopFd, &one, sizeof one);
-	if (fThread.joinable())
-		fThread.join();
-	close(fStopFd);
-}
+AccessibilityWatch::~AccessibilityWatch() = default;
 
-void AccessibilityWatch::Run()
+void AccessibilityWatch::Run(BusThread& thread)
 {
 	sd_bus* bus = nullptr;
 	if (sd_bus_open_user(&bus) < 0)
 		return;
 	bool changed = false;
 	bool on = WatchLauncher(bus, &changed) && IsOn(bus);
-	while (!on) {
-		int processed = sd_bus_process(bus, nullptr);
-		if (processed < 0)
-			break;
-		if (changed) {
+	if (!on) {
+		on = thread.ProcessUntil(bus, [&] {
+			if (!changed)
+				return false;
 			changed = false;
-			on = IsOn(bus);
-			continue;
-		}
-		if (processed > 0)
-			continue;
-		pollfd fds[2] = {{sd_bus_get_fd(bus), short(sd_bus_get_events(bus)), 0},
-			{fStopFd, POLLIN, 0}};
-		if (poll(fds, 2, -1) < 0 && errno != EINTR)
-			break;
-		if (fds[1].revents != 0)
-			break;
+			return IsOn(bus);
+		});
 	}
 	sd_bus_flush_close_unref(bus);
 	if (on)

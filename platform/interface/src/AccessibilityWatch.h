@@ -11,7 +11,8 @@
 
 #include <functional>
 #include <memory>
-#include <thread>
+
+#include "BusThread.h"
 
 class AccessibilityWatch {
 public:
@@ -22,9 +23,8 @@ public:
 
 private:
 	AccessibilityWatch() = default;
-	void Run();
+	void Run(BusThread& thread);
 
 	std::function<void()> fTurnedOn;
-	int fStopFd = -1;
-	std::thread fThread;
+	BusThread fThread;  // last: it ends before the rest goes
 };

@@ -18,7 +18,11 @@
 
 BApplication* be_app = nullptr;
 
-BApplication::BApplication(const char* signature)
+BApplication::BApplication(const char* signature) : BApplication(signature, {})
+{
+}
+
+BApplication::BApplication(const char* signature, std::vector<outside_post_limit> outsideLimits)
 	: BLooper("application"), fSignature(signature != nullptr ? signature : "")
 {
 	// Before the kit starts any thread, so that every thread inherits the mask.
@@ -43,7 +47,7 @@ BApplication::BApplication(const char* signature)
 	targets.postToWindow = [this](int32 index, const BMessage& message) {
 		return PostToWindow(index, message);
 	};
-	fBus = BusBridge::Start(std::move(targets), fSignature.c_str());
+	fBus = BusBridge::Start(std::move(targets), fSignature.c_str(), std::move(outsideLimits));
 }
 
 BApplication::~BApplication()

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "Alert.h"
 #include "Interrupter.h"
 #include "ThreadReaper.h"
+#include "WarningAlert.h"
 
 namespace {
 
@@ -58,8 +58,7 @@ void BackgroundAlerts::Show(const std::string& title, const std::string& text)
 			return;
 		try {
 			thread = std::thread([title, text, shown] {
-				(new BAlert(title.c_str(), text.c_str(), "OK", nullptr, nullptr,
-					B_WIDTH_AS_USUAL, B_OFFSET_SPACING, B_WARNING_ALERT))->Go();
+				ShowWarningAlert(title, text);
 				Gone(shown);
 				ThreadReaper::MarkFinished();
 			});

@@ -34,12 +34,6 @@ void BButton::MakeDefault(bool isDefault)
 	DisplayLoop::Wake();
 }
 
-bool BButton::IsDefault() const
-{
-	DisplayLock lock;
-	return fButton->isDefault;
-}
-
 status_t BButton::Invoke()
 {
 	if (fMessage == nullptr || Window() == nullptr)

@@ -80,23 +80,12 @@ BMenu::~BMenu()
 
 bool BMenu::AddItem(BMenuItem* item)
 {
-	return Insert(item, kAtEnd);
-}
-
-bool BMenu::AddItem(BMenuItem* item, int32 index)
-{
-	return index >= 0 && Insert(item, index);
-}
-
-bool BMenu::Insert(BMenuItem* item, int32 index)
-{
 	bool labelChanged = false;
 	{
 		MenuLock lock;
-		size_t at = index == kAtEnd ? fItems.size() : size_t(index);
-		if (item == nullptr || item->fMenu != nullptr || at > fItems.size())
+		if (item == nullptr || item->fMenu != nullptr)
 			return false;
-		fItems.insert(fItems.begin() + at, item);
+		fItems.push_back(item);
 		item->fMenu = this;
 		if (item->fMarked)
 			MarkChanged(item);
@@ -188,12 +177,6 @@ void BMenu::SetLabelFromMarked(bool labelFromMarked)
 		labelChanged = Changed();
 	}
 	Relabel(labelChanged);
-}
-
-bool BMenu::IsLabelFromMarked() const
-{
-	MenuLock lock;
-	return fLabelFromMarked;
 }
 
 void BMenu::MarkChanged(BMenuItem* item)

@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "TextStore.h"
+#include "WriteFully.h"
 
 namespace {
 
@@ -133,32 +134,14 @@ int CreateTemporary(int folder, std::string& name)
 	return -1;
 }
 
-// 0, ECANCELED, or write's error.
-int WriteAll(int fd, const unsigned char* bytes, size_t length, const SaveProgress& progress)
-{
-	while (length > 0) {
-		if (progress.Cancelled())
-			return ECANCELED;
-		ssize_t written = write(fd, bytes, std::min(length, kChunk));
-		if (written < 0 && errno == EINTR)
-			continue;
-		if (written < 0)
-			return errno;
-		if (written == 0)
-			return EIO;
-		bytes += written;
-		length -= size_t(written);
-	}
-	return 0;
-}
-
 // Writes the bytes readers may read now, with the read lock held: a new text waits
 // until they are written, appended bytes do not.
 int WriteText(int fd, const TextStore& store, const SaveProgress& progress)
 {
 	auto reading = store.LockForReading();
 	TextStore::Snapshot text = store.Read();
-	return WriteAll(fd, text.bytes, text.size, progress);
+	return WriteFully(
+		fd, text.bytes, text.size, kChunk, [&] { return progress.Cancelled(); }, [](size_t) {});
 }
 
 // 0 or the first error: the bytes, the mode, then the sync, which a cancel skips.

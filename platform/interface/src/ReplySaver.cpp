@@ -15,13 +15,13 @@
 #include <thread>
 #include <vector>
 
-#include "Alert.h"
 #include "Display.h"
 #include "GtkSaveChooser.h"
 #include "Interrupter.h"
 #include "ReplyFile.h"
 #include "TextStore.h"
 #include "ThreadReaper.h"
+#include "WarningAlert.h"
 
 namespace {
 
@@ -55,12 +55,6 @@ Jobs& TheJobs()
 // Counts the quit requests that closed choosers: a chooser open across one chose nothing.
 std::atomic<unsigned> sChoosersEnded{0};
 
-void Alert(const std::string& text)
-{
-	(new BAlert("Save Reply As", text.c_str(), "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
-		B_OFFSET_SPACING, B_WARNING_ALERT))->Go();
-}
-
 void JobMain(const std::shared_ptr<Job>& job, const Work& work)
 {
 	std::string failure = work(job->progress);
@@ -72,7 +66,7 @@ void JobMain(const std::shared_ptr<Job>& job, const Work& work)
 	}
 	// An alert up when the application ends is closed through the interrupter.
 	if (alert)
-		Alert(failure);
+		ShowWarningAlert("Save Reply As", failure);
 	{
 		std::lock_guard<std::mutex> guard(jobs.mutex);
 		jobs.running.erase(std::find(jobs.running.begin(), jobs.running.end(), job));

@@ -167,19 +167,6 @@ void BTextView::MakeEditable(bool editable)
 	fTextWidget->SetEditable(editable);
 }
 
-void BTextView::SelectAll()
-{
-	DisplayLock lock;
-	fTextWidget->SelectAll();
-	DisplayLoop::Wake();
-}
-
-void BTextView::Copy()
-{
-	DisplayLock lock;
-	fTextWidget->CopySelection(1);
-}
-
 void BTextView::ShowScrollBars(int thickness)
 {
 	DisplayLock lock;

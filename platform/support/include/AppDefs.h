@@ -5,5 +5,4 @@
 
 enum : uint32 {
 	B_QUIT_REQUESTED = 0x5F515251,  // '_QRQ'
-	B_PULSE = 0x5F50554C,           // '_PUL'
 };

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <malloc.h>
-#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,6 +22,7 @@
 #include "KitTestAccess.h"
 #include "StandardOutputControl.h"
 #include "TerminalText.h"
+#include "WriteFully.h"
 
 namespace {
 
@@ -204,29 +204,20 @@ void MadeRoom(Writer& w)
 	w.progress.notify_all();
 }
 
-void WaitUntilWritable()
-{
-	pollfd out = {STDOUT_FILENO, POLLOUT, 0};
-	poll(&out, 1, 100);
-}
-
-// False when the bytes could not all be written; what is left counts as done.
+// False when the bytes could not all be written (errno says why); what is left counts as
+// done.
 bool WriteAll(Writer& w, const std::string& bytes)
 {
 	size_t at = 0;
-	while (at < bytes.size() && !w.giveUp) {
-		ssize_t n = write(STDOUT_FILENO, bytes.data() + at, bytes.size() - at);
-		if (n > 0) {
-			at += size_t(n);
+	int error = WriteFully(
+		STDOUT_FILENO, bytes.data(), bytes.size(), bytes.size(), [&] { return w.giveUp.load(); },
+		[&](size_t n) {
+			at += n;
 			w.done += uint64_t(n);
-		} else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-			WaitUntilWritable();  // a descriptor someone else made non-blocking
-		} else if (!(n < 0 && errno == EINTR)) {
-			break;
-		}
-	}
+		});
 	w.done += bytes.size() - at;
-	return at == bytes.size();
+	errno = error;
+	return error == 0;
 }
 
 // False when the reader has gone (EPIPE) or the writer gives up.
