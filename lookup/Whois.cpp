@@ -16,38 +16,13 @@
 
 namespace {
 
-// The status view, the response view and standard output, on the window's thread.
-class WindowSink : public LookupSink {
-public:
-	WindowSink(BTextView* status, BTextView* response, const BLooper& window)
-		: fStatus(status), fResponse(response), fWindow(window)
-	{
-	}
-
-	void SetStatus(const char* text) override { fStatus->SetText(text); }
-	void AddStatus(const char* text) override { fStatus->Insert(text); }
-
-	void Received(const char* bytes, size_t length) override
-	{
-		StandardOutput::Write(bytes, length);
-		fResponse->Insert(bytes, int32(length));
-	}
-
-	// A failed step ends the program once the person has read why (the kit writes what
-	// standard output still holds on the way out).
-	[[noreturn]] void Failed(const char* text) override
-	{
-		ShowAlert("Zembrik Error", text);
-		std::quick_exit(1);
-	}
-
-	bool Stopping() const override { return fWindow.QuitRequestPending(); }
-
-private:
-	BTextView* fStatus;
-	BTextView* fResponse;
-	const BLooper& fWindow;
-};
+// A failed step ends the program once the person has read why (the kit writes what
+// standard output still holds on the way out).
+[[noreturn]] void Fail(const char* text)
+{
+	ShowAlert("Zembrik Error", text);
+	std::quick_exit(1);
+}
 
 }  // namespace
 
@@ -61,7 +36,15 @@ void ZembrikWindow::Whois()
 	}
 	WhoisLookup lookup;
 	lookup.timeouts = LookupTestHooks::timeouts;
-	WindowSink sink(fStatus, fResponse, *this);
-	lookup.Run(
-		marked->Label(), [this] { return std::string(fWhois->Text()); }, sink);
+	LookupSink sink;
+	sink.setStatus = [this](const char* text) { fStatus->SetText(text); };
+	sink.addStatus = [this](const char* text) { fStatus->Insert(text); };
+	sink.received = [this](const char* bytes, size_t length) {
+		StandardOutput::Write(bytes, length);
+		fResponse->Insert(bytes, int32(length));
+	};
+	sink.failed = Fail;
+	sink.stopping = [this] { return QuitRequestPending(); };
+	auto query = [this] { return std::string(fWhois->Text()); };
+	lookup.Run(marked->Label(), query, sink);
 }

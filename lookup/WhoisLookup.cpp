@@ -49,7 +49,7 @@ WhoisLookup::End EndOfReply(ssize_t received, int error, bool anyReceived)
 // the process, a debugger attaching) is to be made again.
 bool Interrupted(ssize_t result, const LookupSink& sink)
 {
-	return result < 0 && errno == EINTR && !sink.Stopping();
+	return result < 0 && errno == EINTR && !sink.stopping();
 }
 
 enum class Connection { Made, Failed, Abandoned };
@@ -111,7 +111,7 @@ bool SendRequest(int socket, const std::string& query, char* chunkBuffer, size_t
 }
 
 // Passes each chunk on as it arrives, until the reply ends or the lookup is stopped.
-WhoisLookup::End ReceiveReply(int socket, char* buffer, LookupSink& sink)
+WhoisLookup::End ReceiveReply(int socket, char* buffer, const LookupSink& sink)
 {
 	for (bool anyReceived = false;; anyReceived = true) {
 		ssize_t received = Receive(socket, buffer, sink);
@@ -119,16 +119,16 @@ WhoisLookup::End ReceiveReply(int socket, char* buffer, LookupSink& sink)
 			return EndOfReply(received, errno, anyReceived);
 		buffer[received] = '\0';
 		// The chunk goes on by its length, not as a text: a NUL in it hides nothing.
-		sink.Received(buffer, size_t(received));
-		if (sink.Stopping())
+		sink.received(buffer, size_t(received));
+		if (sink.stopping())
 			return WhoisLookup::End::Ended;
 	}
 }
 
 // Ends a lookup at a failed step: the sink says why (and may end the process there).
-WhoisLookup::End Fail(LookupSink& sink, const char* text, int socket = -1)
+WhoisLookup::End Fail(const LookupSink& sink, const char* text, int socket = -1)
 {
-	sink.Failed(text);
+	sink.failed(text);
 	if (socket >= 0)
 		closesocket(socket);
 	return WhoisLookup::End::Failed;
@@ -137,16 +137,16 @@ WhoisLookup::End Fail(LookupSink& sink, const char* text, int socket = -1)
 }  // namespace
 
 WhoisLookup::End WhoisLookup::Run(const std::string& server, const Query& query,
-	LookupSink& sink) const
+	const LookupSink& sink) const
 {
 	char buffer[kChunkSize + 1];
 
-	sink.SetStatus("Resolving host name...\n");
+	sink.setStatus("Resolving host name...\n");
 	hostent* host = gethostbyname(server.c_str());
 	if (host == nullptr)
 		return Fail(sink, "Unable to resolve host name!");
 
-	sink.AddStatus("Opening socket\n");
+	sink.addStatus("Opening socket\n");
 	// Close-on-exec: a program started meanwhile (by the file chooser, say) never holds
 	// the connection open.
 	int sd = socket(host->h_addrtype, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -157,7 +157,7 @@ WhoisLookup::End WhoisLookup::Run(const std::string& server, const Query& query,
 	std::memset(&address, 0, sizeof address);
 	address.sin_family = sa_family_t(host->h_addrtype);
 
-	sink.SetStatus("Binding socket\n");
+	sink.setStatus("Binding socket\n");
 	if (bind(sd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0)
 		return Fail(sink, "Unable to bind socket!", sd);
 
@@ -165,7 +165,7 @@ WhoisLookup::End WhoisLookup::Run(const std::string& server, const Query& query,
 	std::memcpy(&address.sin_addr, host->h_addr_list[0], addressLength);
 	address.sin_port = NetworkOrder(port);
 
-	sink.SetStatus("Connecting socket\n");
+	sink.setStatus("Connecting socket\n");
 	SetTimeout(sd, SO_SNDTIMEO, timeouts.connect);
 	Connection connection = Connect(sd, address, timeouts.connect, sink);
 	// Abandoned because the lookup is stopped: it just ends.
@@ -176,16 +176,16 @@ WhoisLookup::End WhoisLookup::Run(const std::string& server, const Query& query,
 	if (connection == Connection::Made) {
 		// A request that did not go out can have no reply: nothing is waited for.
 		if (SendRequest(sd, query(), buffer, sizeof buffer, sink)) {
-			sink.SetStatus("Receiving data...");
+			sink.setStatus("Receiving data...");
 			SetTimeout(sd, SO_RCVTIMEO, timeouts.reply);
 			end = ReceiveReply(sd, buffer, sink);
-		} else if (!sink.Stopping()) {
+		} else if (!sink.stopping()) {
 			end = End::NotSent;
 		}
 	}
 
-	sink.SetStatus("Closing socket\n");
+	sink.setStatus("Closing socket\n");
 	closesocket(sd);
-	sink.SetStatus(FinalStatus(end));
+	sink.setStatus(FinalStatus(end));
 	return end;
 }

@@ -32,7 +32,7 @@ public:
 	// Read once, when the connection is made.
 	using Query = std::function<std::string()>;
 
-	End Run(const std::string& server, const Query& query, LookupSink& sink) const;
+	End Run(const std::string& server, const Query& query, const LookupSink& sink) const;
 
 	uint16 port = 43;
 	WhoisTimeouts timeouts;

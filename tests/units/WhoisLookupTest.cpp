@@ -17,29 +17,29 @@ namespace {
 using std::chrono::milliseconds;
 
 // Keeps what a status view and a response view would show, and every status text.
-class RecordingSink : public LookupSink {
-public:
-	void SetStatus(const char* text) override
-	{
-		fStatus = text;
-		statuses.push_back(fStatus);
-	}
-	void AddStatus(const char* text) override
-	{
-		fStatus += text;
-		statuses.push_back(fStatus);
-	}
-	void Received(const char* bytes, size_t length) override { reply.append(bytes, length); }
-	void Failed(const char* text) override { failures.push_back(text); }
-	bool Stopping() const override { return stopOnceReceived && !reply.empty(); }
-
+struct Recording {
 	std::vector<std::string> statuses;
 	std::string reply;
 	std::vector<std::string> failures;
 	bool stopOnceReceived = false;
+	std::string status;
 
-private:
-	std::string fStatus;
+	LookupSink Sink()
+	{
+		LookupSink sink;
+		sink.setStatus = [this](const char* text) {
+			status = text;
+			statuses.push_back(status);
+		};
+		sink.addStatus = [this](const char* text) {
+			status += text;
+			statuses.push_back(status);
+		};
+		sink.received = [this](const char* bytes, size_t length) { reply.append(bytes, length); };
+		sink.failed = [this](const char* text) { failures.push_back(text); };
+		sink.stopping = [this] { return stopOnceReceived && !reply.empty(); };
+		return sink;
+	}
 };
 
 const std::vector<std::string> kSteps = {"Resolving host name...\n",
@@ -65,12 +65,12 @@ protected:
 	WhoisLookup::End Run(const std::string& query, const std::string& host = "127.0.0.1")
 	{
 		return lookup.Run(
-			host, [query] { return query; }, sink);
+			host, [query] { return query; }, sink.Sink());
 	}
 
 	WhoisTestServer server{0};
 	WhoisLookup lookup;
-	RecordingSink sink;
+	Recording sink;
 };
 
 ReplyScript Pieces(std::vector<std::string> pieces, ReplyScript::Ending ending)
@@ -108,7 +108,7 @@ TEST_F(Lookup, TheQueryIsReadOnceConnected)
 			statusWhenRead = sink.statuses.back();
 			return std::string("late");
 		},
-		sink);
+		sink.Sink());
 	EXPECT_EQ(reads, 1);
 	EXPECT_EQ(statusWhenRead, "Connecting socket\n");
 	ASSERT_TRUE(server.WaitForRequests(1));
@@ -195,10 +195,10 @@ TEST(LookupConnect, GivesUpAfterItsTimeout)
 	WhoisLookup lookup;
 	lookup.port = held.Port();
 	lookup.timeouts.connect = milliseconds(300);
-	RecordingSink sink;
+	Recording sink;
 	auto start = std::chrono::steady_clock::now();
 	EXPECT_EQ(lookup.Run(
-				  "127.0.0.1", [] { return "example.com"; }, sink),
+				  "127.0.0.1", [] { return "example.com"; }, sink.Sink()),
 		WhoisLookup::End::Failed);
 	EXPECT_GE(std::chrono::steady_clock::now() - start, milliseconds(300));
 	EXPECT_EQ(sink.failures, std::vector<std::string>{"Unable to connect to remote socket!"});
