@@ -1,7 +1,7 @@
 // One WHOIS exchange (RFC 3912): connect to the server's port, send the query and
 // CR LF, and pass the reply on until the server closes the connection. Runs on the
-// calling thread and blocks it; an object may run one lookup after another, never two
-// at once.
+// calling thread and blocks it. One lookup at a time in the process: the name
+// resolver's answer (gethostbyname) is shared.
 #pragma once
 
 #include <SupportDefs.h>
