@@ -33,7 +33,4 @@ private:
 	BTextView* fStatus = nullptr;
 	BMenu* fServerMenu = nullptr;
 	BMenuField* fServerField = nullptr;
-	// True while SaveServer rebuilds the menu: that rebuild never creates the
-	// settings folder nor stores the default server.
-	bool fSavingServer = false;
 };

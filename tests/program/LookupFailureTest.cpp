@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <regex>
 
+#include "lookup/LookupTestHooks.h"
+
 namespace {
 
 std::string OneLine(std::string text)
@@ -79,6 +81,8 @@ enum class Provoke { Nothing, NoDescriptorsLeft, ServerNeverAccepts };
 		std::fprintf(stderr, "cannot listen on %s port 43\n", server);
 		std::_Exit(3);
 	}
+	// Waiting out a short time-out proves as much as waiting out the usual one.
+	LookupTestHooks::timeouts.connect = std::chrono::milliseconds(300);
 	query->SetText("example.com");
 	window->PostMessage(MSG_WHOIS);
 	unsigned long alert = x.WaitForWindow("Zembrik Error", 20000);
@@ -132,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, testing::Values(
 	// Nothing listens on port 43 of this loopback address.
 	FailureCase{"ConnectRefused", "127.0.0.3", Provoke::Nothing,
 		"Connecting socket\n", "Unable to connect to remote socket!"},
-	// Connecting gives up after ten seconds.
+	// Connecting gives up after its time-out.
 	FailureCase{"ConnectTimesOut", "127.0.0.4", Provoke::ServerNeverAccepts,
 		"Connecting socket\n", "Unable to connect to remote socket!"}),
 	[](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

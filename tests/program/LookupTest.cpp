@@ -8,6 +8,8 @@
 
 #include <fstream>
 
+#include "lookup/LookupTestHooks.h"
+
 namespace {
 
 const std::string kReplies = WHOIS_REPLIES_DIR;
@@ -142,7 +144,7 @@ TEST_F(LookupFixture, EveryStatusTextFitsTheStatusView)
 {
 	const std::string texts[] = {"Resolving host name...", "Opening socket", "Binding socket",
 		"Connecting socket", "Receiving data...", "Closing socket", "No server chosen",
-		"The server stopped answering", "Connection failed mid-reply"};
+		"The server stopped answering", "Connection failed mid-reply", "Unable to send the query"};
 	KitTestAccess::TextGrid grid = KitTestAccess::Grid(status);
 	ASSERT_GT(grid.cellWidth, 0);
 	for (const std::string& text : texts) {
@@ -191,7 +193,26 @@ TEST_F(LookupFixture, WithoutAMarkedServerNothingIsSent)
 	EXPECT_EQ(LookupEcho("example.com"), "later\n");
 }
 
-TEST_F(LookupFixture, AServerThatNeverAnswersIsGivenUpAfterThirtySeconds)
+namespace {
+
+// The reply's time-out made short, so that waiting it out takes a moment.
+class ShortReplyTimeout : public LookupFixture {
+protected:
+	void SetUp() override
+	{
+		LookupTestHooks::timeouts.reply = std::chrono::milliseconds(300);
+		LookupFixture::SetUp();
+	}
+	void TearDown() override
+	{
+		LookupFixture::TearDown();
+		LookupTestHooks::timeouts = WhoisTimeouts();
+	}
+};
+
+}  // namespace
+
+TEST_F(ShortReplyTimeout, AServerThatNeverAnswersIsGivenUp)
 {
 	server->Play(ReplyScript::Silent());
 	std::string echoed = LookupEcho("example.com");
@@ -200,7 +221,7 @@ TEST_F(LookupFixture, AServerThatNeverAnswersIsGivenUpAfterThirtySeconds)
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 }
 
-TEST_F(LookupFixture, AServerThatStallsMidReplyKeepsWhatArrived)
+TEST_F(ShortReplyTimeout, AServerThatStallsMidReplyKeepsWhatArrived)
 {
 	ReplyScript script = Pieces({"part of a reply\n"}, ReplyScript::Ending::Hang);
 	server->Play(script);

@@ -115,7 +115,7 @@ void ProgramFixture::Lookup(const std::string& text)
 			return false;
 		const std::string& last = texts.back();
 		return last.empty() || last == "No server chosen\n" || last == "The server stopped answering\n"
-			|| last == "Connection failed mid-reply\n";
+			|| last == "Connection failed mid-reply\n" || last == "Unable to send the query\n";
 	}, 40000)) << "the lookup did not end";
 	Settle();
 }

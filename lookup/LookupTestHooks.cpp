@@ -1,0 +1,3 @@
+#include "LookupTestHooks.h"
+
+WhoisTimeouts LookupTestHooks::timeouts;
