@@ -76,6 +76,13 @@ def x_window(name, timeout=10.0):
     return pump(find, timeout, "a window named %r" % name)
 
 
+def x_windows_shown():
+    """The X windows on screen, the root's children only (a pop-up has no name)."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--maxdepth", "1", "--name", ""],
+                           capture_output=True, text=True, timeout=10).stdout.split()
+    return set(found)
+
+
 def x_key(*keys):
     subprocess.run(["xdotool", "key", "--delay", "20"] + list(keys), check=True, timeout=10)
 
@@ -510,6 +517,25 @@ class FocusTest(SessionTest):
         focus = [(e.id, e.detail1) for e in session.events_of("object:state-changed:focused")]
         self.assertIn(("ctlWhois", 0), focus)
         self.assertEqual(focus[-1], ("ctlOK", 1))
+
+    def test_focus_is_told_after_a_pop_up_that_was_open_when_accessibility_came_on(self):
+        session = self.start(accessible=False)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        before = x_windows_shown()
+        x_key("Tab", "Tab", "space")  # from the query field past OK to the server menu
+        pump(lambda: len(x_windows_shown() - before) == 1, what="the server pop-up open")
+
+        set_accessibility(True)
+        session.wait_for_app()
+        session.wait_for(Atspi.Role.COMBO_BOX, "Server:", session.main_window())
+        x_key("Escape")
+        pump(lambda: x_windows_shown() == before, what="the pop-up closed")
+
+        x_key("Tab")
+        focused = lambda: [(e.id, e.detail1)  # noqa: E731
+                           for e in session.events_of("object:state-changed:focused")]
+        pump(lambda: focused()[-1:] == [("ctlResponse", 1)], what="the reply told focused")
 
 
 class SaveTest(SessionTest):

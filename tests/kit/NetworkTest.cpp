@@ -28,7 +28,8 @@ TEST(Network, SendingToAPeerThatHasGoneReturnsAnError)
 	EXPECT_EQ(send(pair[0], "x", 1, 0), -1);  // the process lives on
 	EXPECT_EQ(errno, EPIPE);
 	EXPECT_EQ(closesocket(pair[0]), 0);
-	EXPECT_EQ(closesocket(pair[0]), -1);
+	// Not pair[0] again: the bus thread may have been given that number meanwhile.
+	EXPECT_EQ(closesocket(-1), -1);
 	app->PostMessage(B_QUIT_REQUESTED);
 	app->Run();
 	delete app;

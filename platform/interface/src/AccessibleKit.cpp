@@ -457,32 +457,22 @@ void AccessibleKit::TextBytes(BTextView* view, const char** bytes, size_t* lengt
 
 // ---- Focus: FLTK tells nobody when it moves, so every event is followed by a look.
 
-namespace {
-Fl_Event_Dispatch sPreviousDispatch = nullptr;
-}
-
 void AccessibleKit::WatchFocus(AccessSink* sink)
 {
 	fFocusSink = sink;
-	sPreviousDispatch = Fl::event_dispatch();
-	Fl::event_dispatch(DispatchAndWatch);
+	DisplayEvents::AddWatch(LookAtFocusAfterEvent);
 	LookAtFocus();
 }
 
 void AccessibleKit::StopWatchingFocus()
 {
-	if (fFocusSink == nullptr)
-		return;
-	Fl::event_dispatch(sPreviousDispatch);
+	DisplayEvents::RemoveWatch(LookAtFocusAfterEvent);
 	fFocusSink = nullptr;
 }
 
-int AccessibleKit::DispatchAndWatch(int event, Fl_Window* window)
+void AccessibleKit::LookAtFocusAfterEvent()
 {
-	int handled = sPreviousDispatch != nullptr ? sPreviousDispatch(event, window)
-		: Fl::handle_(event, window);
 	Instance().LookAtFocus();
-	return handled;
 }
 
 AccessKey AccessibleKit::NodeOfWidget(const Fl_Widget* widget, AccessKey* window) const

@@ -82,7 +82,7 @@ private:
 	static void DescribeWidget(const Fl_Widget* widget, AccessNode* description);
 	static bool IsStatusLine(BView* view);
 	AccessKey NodeOfWidget(const Fl_Widget* widget, AccessKey* window) const;
-	static int DispatchAndWatch(int event, Fl_Window* window);
+	static void LookAtFocusAfterEvent();
 	void LookAtFocus();
 
 	std::string fSignature;

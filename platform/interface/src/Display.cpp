@@ -7,11 +7,13 @@
 #include "KitTestAccess.h"
 #include "Look.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -78,11 +80,65 @@ void Enqueue(Job* job)
 	}
 }
 
+// Display thread only, as every event.
+struct EventFilters {
+	std::vector<DisplayEvents::Filter> filters;  // oldest first
+	std::vector<DisplayEvents::Watch> watches;
+};
+
+EventFilters& Filters()
+{
+	static EventFilters* filters = new EventFilters;  // outlives static destructors
+	return *filters;
+}
+
+template <typename T>
+bool Listed(const std::vector<T>& list, T entry)
+{
+	return std::find(list.begin(), list.end(), entry) != list.end();
+}
+
+template <typename T>
+void Add(std::vector<T>& list, T entry)
+{
+	if (!Listed(list, entry))
+		list.push_back(entry);
+}
+
+template <typename T>
+void Remove(std::vector<T>& list, T entry)
+{
+	list.erase(std::remove(list.begin(), list.end(), entry), list.end());
+}
+
+// Walks copies of the lists: a filter or a watch may add or remove one (a pop-up that
+// closes removes its filter), and what is removed meanwhile is skipped.
+int Dispatch(int event, Fl_Window* window)
+{
+	EventFilters& lists = Filters();
+	std::vector<DisplayEvents::Filter> filters(lists.filters.rbegin(), lists.filters.rend());
+	bool taken = false;
+	for (DisplayEvents::Filter filter : filters) {
+		if (Listed(lists.filters, filter) && filter(event, window)) {
+			taken = true;
+			break;
+		}
+	}
+	int handled = taken ? 1 : Fl::handle_(event, window);
+	std::vector<DisplayEvents::Watch> watches(lists.watches);
+	for (DisplayEvents::Watch watch : watches) {
+		if (Listed(lists.watches, watch))
+			watch();
+	}
+	return handled;
+}
+
 void DisplayMain(std::string signature)
 {
 	DisplayState& state = State();
 	Fl::lock();
 	fl_open_display();
+	Fl::event_dispatch(Dispatch);
 	Look::Apply();
 	DesktopIdentity::Apply(signature);
 	{
@@ -157,4 +213,24 @@ void KitTestAccess::WaitForDrawing()
 		Fl::flush();
 		XSync(fl_display, False);
 	});
+}
+
+void DisplayEvents::AddFilter(Filter filter)
+{
+	Add(Filters().filters, filter);
+}
+
+void DisplayEvents::RemoveFilter(Filter filter)
+{
+	Remove(Filters().filters, filter);
+}
+
+void DisplayEvents::AddWatch(Watch watch)
+{
+	Add(Filters().watches, watch);
+}
+
+void DisplayEvents::RemoveWatch(Watch watch)
+{
+	Remove(Filters().watches, watch);
 }

@@ -10,6 +10,9 @@
 //   Lock order: looper lock, then display lock.
 // - Creating, showing, hiding and destroying windows happens on the display thread:
 //   other threads hand that work over with DisplayLoop::Call and wait without the lock held.
+// - FLTK has one event dispatch; the display owns it (DisplayEvents). Parts of the kit
+//   add and remove their filters and watches on the display thread only, so the lists
+//   need no lock; they run on the display thread, inside FLTK's handling of an event.
 #pragma once
 
 #include <functional>
@@ -35,6 +38,25 @@ void Post(std::function<void()> work);
 void Wake();
 
 }  // namespace DisplayLoop
+
+// Every event FLTK takes from the display passes the filters, newest first, then goes to
+// its window, then past every watch. One filter going never takes another's with it.
+namespace DisplayEvents {
+
+// Sees an event before its window does; true when it has taken the event, which then
+// goes no further (counted as handled).
+using Filter = bool (*)(int event, Fl_Window* window);
+// Sees that an event was handled, by a filter or by its window.
+using Watch = void (*)();
+
+// Adding what is there already, or removing what is not, changes nothing. One that is
+// removed while an event passes sees no more of it; one added sees the next event.
+void AddFilter(Filter filter);
+void RemoveFilter(Filter filter);
+void AddWatch(Watch watch);
+void RemoveWatch(Watch watch);
+
+}  // namespace DisplayEvents
 
 class DisplayLock {
 public:

@@ -23,7 +23,6 @@ constexpr int kDragDistance = 4;      // pointer travel that makes a press a dra
 constexpr int kWheelRows = 3;
 
 PopUpMenu* sOpen = nullptr;
-Fl_Event_Dispatch sPreviousDispatch = nullptr;
 
 int MarkWidth(bool radio, const PopUpList& list)
 {
@@ -71,8 +70,7 @@ PopUpMenu* PopUpMenu::Open(std::vector<PopUpList::Row> rows, bool radio, int anc
 	popUp->show();
 	Fl::grab(popUp);
 	sOpen = popUp;
-	sPreviousDispatch = Fl::event_dispatch();
-	Fl::event_dispatch(DispatchWhileOpen);
+	DisplayEvents::AddFilter(GiveWayToClose);
 	return popUp;
 }
 
@@ -149,19 +147,18 @@ void PopUpMenu::Release()
 	if (Fl::grab() == this)
 		Fl::grab(nullptr);
 	if (sOpen == this) {
-		Fl::event_dispatch(sPreviousDispatch);
+		DisplayEvents::RemoveFilter(GiveWayToClose);
 		sOpen = nullptr;
 	}
 	hide();
 }
 
 // FLTK drops a close request that comes during a grab; the pop-up gives way to it.
-int PopUpMenu::DispatchWhileOpen(int event, Fl_Window* window)
+bool PopUpMenu::GiveWayToClose(int event, Fl_Window* window)
 {
-	Fl_Event_Dispatch previous = sPreviousDispatch;
 	if (event == FL_CLOSE && sOpen != nullptr && window != sOpen)
 		sOpen->Close(-1);
-	return previous != nullptr ? previous(event, window) : Fl::handle_(event, window);
+	return false;
 }
 
 void PopUpMenu::ScrollbarMoved(Fl_Widget*, void* data)

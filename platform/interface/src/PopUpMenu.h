@@ -46,7 +46,7 @@ private:
 	void Close(int row);
 	void Release();
 	static void ScrollbarMoved(Fl_Widget* scrollbar, void* data);
-	static int DispatchWhileOpen(int event, Fl_Window* window);
+	static bool GiveWayToClose(int event, Fl_Window* window);
 
 	int Border() const;
 	int ListWidth() const;

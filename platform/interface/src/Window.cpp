@@ -125,64 +125,63 @@ bool IsApplicationsFirstWindow(Fl_Window* window)
 
 // A close request FLTK would drop (a menu or a modal chooser of its own is open) ends
 // that first, so that no close is lost.
-int Close(Fl_Window* window)
+bool Close(Fl_Window* window)
 {
-	if (NestedLoops::WouldDropClose(window)) {
-		NestedLoops::EndAll();
-		window->do_callback();
-		return 1;
-	}
-	return Fl::handle_(FL_CLOSE, window);
+	if (!NestedLoops::WouldDropClose(window))
+		return false;
+	NestedLoops::EndAll();
+	window->do_callback();
+	return true;
 }
 
 // While FLTK's own menu is open it has the keys; Ctrl+Q and Ctrl+W close it and go on.
-int KeyDuringMenu(Fl_Window* window)
+bool KeyDuringMenu()
 {
 	WindowKey key = KeyPressed();
 	if (key != WindowKey::Quit && key != WindowKey::Close)
-		return Fl::handle_(FL_KEYBOARD, window);
+		return false;
 	NestedLoops::EndAll();
 	Fl_Window* focused = Fl::focus() != nullptr ? Fl::focus()->top_window() : nullptr;
 	if (key == WindowKey::Quit && be_app != nullptr)
 		be_app->PostMessage(B_QUIT_REQUESTED);
 	else if (key == WindowKey::Close && focused != nullptr)
 		focused->do_callback();
-	return 1;
+	return true;
 }
 
 // Closing is the window's callback: a kit window's asks it, an alert's presses its button.
-int DispatchWithWindowKeys(int event, Fl_Window* window)
+bool TakeWindowKeys(int event, Fl_Window* window)
 {
 	if (event == FL_CLOSE && window != nullptr)
 		return Close(window);
 	if (event == FL_KEYBOARD && Fl::grab() != nullptr && Fl::grab()->menu_window())
-		return KeyDuringMenu(window);
+		return KeyDuringMenu();
 	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr
 		|| window->menu_window() || window->override())
-		return Fl::handle_(event, window);
+		return false;
 	switch (KeyPressed()) {
 		case WindowKey::Other:
-			return Fl::handle_(event, window);
+			return false;
 		case WindowKey::Escape:
 			if (!IsApplicationsFirstWindow(window))
 				window->do_callback();
-			return 1;
+			return true;
 		case WindowKey::Close:
 			window->do_callback();
-			return 1;
+			return true;
 		case WindowKey::Quit:
 			if (be_app != nullptr)
 				be_app->PostMessage(B_QUIT_REQUESTED);
-			return 1;
+			return true;
 	}
-	return 0;
+	return false;
 }
 
 }  // namespace
 
 void WindowKeys::Install()
 {
-	Fl::event_dispatch(DispatchWithWindowKeys);
+	DisplayEvents::AddFilter(TakeWindowKeys);
 }
 
 // The display has one workspace, so the workspace asked for is always the current one.
