@@ -26,7 +26,7 @@ constexpr int kPasses = 5;
 struct ReplySize {
 	const char* name;
 	size_t bytes;
-	int rounds;           // enough that two runs of the bench agree within 0.1
+	int rounds;  // enough that two runs of the bench agree within 0.1
 	double lookupTarget;  // at most this times the bare client; 0: none
 	double drawnTargetMs;
 };
@@ -75,8 +75,8 @@ bool RunClient(const Client& client, size_t bytes, TimingServer& server, ServerT
 	pid_t pid = Spawn(client.command, {}, input);
 	if (input >= 0)
 		close(input);
-	bool timed = WaitForExit(pid) == 0 && server.Next(timing, kReportTimeoutMs)
-		&& timing->written == bytes;
+	bool timed =
+		WaitForExit(pid) == 0 && server.Next(timing, kReportTimeoutMs) && timing->written == bytes;
 	if (!timed)
 		Say("warning: %s: no whole lookup reached the server", client.command[0].c_str());
 	return timed;
@@ -212,7 +212,7 @@ void BenchLookups(const BenchOptions& options)
 		}
 	}
 	Table lookups("Lookups, timed at the server from accept to the client's close; ratios are "
-		"medians (quartiles) of each run against the bare client's run nearest in time",
+				  "medians (quartiles) of each run against the bare client's run nearest in time",
 		{"reply", "Zembrik", "bare 64-byte client", "Zembrik ÷ bare", "target", "met",
 			"Debian whois ÷ bare", "64 KiB reads ÷ bare", "nc ÷ bare"});
 	for (size_t i = 0; i < std::size(kSizes); i++) {
@@ -220,7 +220,7 @@ void BenchLookups(const BenchOptions& options)
 			ReportLookups(lookups, kSizes[i], runs[i]);
 	}
 	Table display("The display: its thread's CPU per lookup, and the whole reply drawn after "
-		"the lookup's end; medians (quartiles)",
+				  "the lookup's end; medians (quartiles)",
 		{"reply", "display-thread CPU", "per MiB", "target", "met", "reply drawn after the end",
 			"target", "met", "request read after accept: Zembrik / bare"});
 	for (size_t i = 0; i < std::size(kSizes); i++) {

@@ -47,8 +47,7 @@ StartedProgram StartUntilMapped(const std::vector<std::string>& command, const s
 	started.pid = Spawn(command, environment, input);
 	double deadline = started.startedAt + kTimeoutMs;
 	XEvent event;
-	while (started.pid > 0 && MonotonicMs() < deadline
-		&& NextEvent(display, &event, deadline)) {
+	while (started.pid > 0 && MonotonicMs() < deadline && NextEvent(display, &event, deadline)) {
 		if (event.type == MapNotify && HasTitle(display, event.xmap.window, title)) {
 			started.mappedAfter = MonotonicMs() - started.startedAt;
 			break;

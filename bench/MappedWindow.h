@@ -10,8 +10,8 @@
 
 struct StartedProgram {
 	pid_t pid = -1;
-	double startedAt = 0;      // MonotonicMs
-	double mappedAfter = -1;   // ms after the start; -1 when it never mapped
+	double startedAt = 0;  // MonotonicMs
+	double mappedAfter = -1;  // ms after the start; -1 when it never mapped
 };
 
 StartedProgram StartUntilMapped(const std::vector<std::string>& command, const std::string& title,

@@ -39,8 +39,8 @@ double Resident(pid_t pid)
 
 bool MeasureZembrik(TimingServer& server, BusClient& bus, const std::string& config, Memory* memory)
 {
-	StartedProgram zembrik = StartUntilMapped({BENCH_ZEMBRIK}, "Zembrik_x86",
-		{{"XDG_CONFIG_HOME", config}});
+	StartedProgram zembrik =
+		StartUntilMapped({BENCH_ZEMBRIK}, "Zembrik_x86", {{"XDG_CONFIG_HOME", config}});
 	std::string name = "x_vnd.Zembrik.pid" + std::to_string(zembrik.pid);
 	bool ok = zembrik.mappedAfter >= 0 && bus.HasName(name);
 	std::this_thread::sleep_for(kRest);
@@ -65,8 +65,8 @@ bool MeasureMinimal(TimingServer& server, Memory* memory)
 	int channel[2];
 	if (pipe2(channel, O_CLOEXEC) != 0)
 		return false;
-	StartedProgram minimal = StartUntilMapped({BENCH_MINIMAL_FLTK, "--lookup-on-input"}, "minimal",
-		{}, channel[0]);
+	StartedProgram minimal =
+		StartUntilMapped({BENCH_MINIMAL_FLTK, "--lookup-on-input"}, "minimal", {}, channel[0]);
 	close(channel[0]);
 	std::this_thread::sleep_for(kRest);
 	memory->resting = Resident(minimal.pid);
@@ -124,8 +124,9 @@ void BenchMemory(const BenchOptions&)
 			Say("warning: a minimal FLTK run of the memory bench failed");
 	}
 	Table table("Resident memory (VmRSS, the peak VmHWM), medians (quartiles) of "
-		+ std::to_string(kRuns) + " runs; the minimal FLTK program has the same widgets and "
-		"runs the same lookup",
+			+ std::to_string(kRuns)
+			+ " runs; the minimal FLTK program has the same widgets and "
+			  "runs the same lookup",
 		{"measure", "Zembrik", "minimal FLTK", "Zembrik − minimal", "target", "met"});
 	Compare(table, "at rest, before any lookup", zembrik, minimal, &Memory::resting, true);
 	Compare(table, "after a 1 MiB lookup", zembrik, minimal, &Memory::afterLookup, true);

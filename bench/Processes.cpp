@@ -60,7 +60,8 @@ pid_t Spawn(const std::vector<std::string>& arguments,
 	Redirect(&actions, output, 1, O_WRONLY);
 	pid_t pid = -1;
 	UnblockedSignals unblocked;
-	if (posix_spawnp(&pid, argv[0], &actions, unblocked.Attributes(), argv.data(), envp.data()) != 0)
+	if (posix_spawnp(&pid, argv[0], &actions, unblocked.Attributes(), argv.data(), envp.data())
+		!= 0)
 		pid = -1;
 	posix_spawn_file_actions_destroy(&actions);
 	return pid;

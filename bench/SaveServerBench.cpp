@@ -67,7 +67,7 @@ std::vector<double> TimeSaveServer(int servers, int runs)
 void BenchSaveServer(const BenchOptions& options)
 {
 	Table table("SaveServer of one more server, timed inside the program from its alert's "
-		"dismissal to its return; medians (quartiles)",
+				"dismissal to its return; medians (quartiles)",
 		{"servers", "SaveServer", "target"});
 	int runs = options.rounds > 0 ? options.rounds : kRuns;
 	for (int servers : {1, 1000, 10000}) {

@@ -74,7 +74,7 @@ void BenchStartUp(const BenchOptions& options)
 			StartOnce(programs[i], &runs[i]);
 	}
 	Table table("Start-up, from starting the program to its main window mapped; ratios are "
-		"medians (quartiles) of each start against the reference's start nearest in time",
+				"medians (quartiles) of each start against the reference's start nearest in time",
 		{"measure", "Zembrik", "reference", "ratio", "target", "met"});
 	Row(table, "start-up, one server", runs[0], "minimal FLTK, same widgets", runs[1], kTarget);
 	Row(table, "start-up, 1,000 servers", runs[2], "one server", runs[0], 0);

@@ -35,8 +35,9 @@ bool TimingServer::Next(ServerTiming* timing, int timeoutMs)
 	int64_t accepted, request, closed;
 	size_t written;
 	if (!ReadLine(&line, timeoutMs)
-		|| std::sscanf(line.c_str(), "%" SCNd64 " %" SCNd64 " %" SCNd64 " %zu", &accepted,
-			&request, &closed, &written) != 4)
+		|| std::sscanf(line.c_str(), "%" SCNd64 " %" SCNd64 " %" SCNd64 " %zu", &accepted, &request,
+			   &closed, &written)
+			!= 4)
 		return false;
 	timing->acceptedAt = double(accepted) / 1e6;
 	timing->requestAt = double(request) / 1e6;

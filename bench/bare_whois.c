@@ -10,7 +10,7 @@
 
 #include "whois_connect.h"
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
 	size_t read_size = 64;
 	if (argc == 5 && strcmp(argv[1], "--read") == 0) {
@@ -33,7 +33,7 @@ int main(int argc, char **argv)
 	   run for a while. */
 	static char output[BUFSIZ];
 	setvbuf(stdout, output, _IOFBF, sizeof output);
-	char *buffer = calloc(1, read_size + 1);
+	char* buffer = calloc(1, read_size + 1);
 	if (buffer != NULL)
 		memset(buffer, 1, read_size + 1);
 	int sd = whois_connect(argv[1]);

@@ -78,8 +78,8 @@ public:
 		view = new BTextView(BRect(10, 60, 379, 164), "ctlResponse", BRect(0, 0, 340, 100),
 			B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
 		view->MakeEditable(false);
-		auto* scroll = new BScrollView("scroll", view, B_FOLLOW_ALL_SIDES, B_WILL_DRAW, true,
-			true, B_FANCY_BORDER);
+		auto* scroll = new BScrollView("scroll", view, B_FOLLOW_ALL_SIDES, B_WILL_DRAW, true, true,
+			B_FANCY_BORDER);
 		window = new RecordingWindow("Text view bench", BRect(100, 100, 500, 300));
 		window->AddChild(scroll);
 		window->Show();
@@ -188,14 +188,16 @@ int main(int argc, char** argv)
 {
 	Harness harness;
 	double resting = ResidentMiB();
-	std::printf("| reply | inserting thread | display-thread CPU | shown after the last insert |\n");
+	std::printf(
+		"| reply | inserting thread | display-thread CPU | shown after the last insert |\n");
 	std::printf("|---|---|---|---|\n");
 	for (size_t mib : {1, 16, 64}) {
 		if (!Wanted(argc, argv, "replies"))
 			break;
 		std::string text = Lines(mib << 20);
 		for (int run = 0; run < 3; run++)
-			Print((std::to_string(mib) + " MiB of lines").c_str(), text.size(), harness.Reply(text));
+			Print((std::to_string(mib) + " MiB of lines").c_str(), text.size(),
+				harness.Reply(text));
 	}
 	if (Wanted(argc, argv, "latin1")) {
 		std::string latin1(1 << 20, '\xE4');
@@ -210,14 +212,16 @@ int main(int argc, char** argv)
 		std::string line(kb * 1000, 'x');
 		for (size_t at = 0; at < line.size(); at += 10)
 			line[at] = char('0' + (at / 10) % 10);
-		Print((std::to_string(kb / 1000) + " MB in one line").c_str(), line.size(), harness.Reply(line));
+		Print((std::to_string(kb / 1000) + " MB in one line").c_str(), line.size(),
+			harness.Reply(line));
 	}
 	for (size_t mib : {1, 64}) {
 		if (!Wanted(argc, argv, "clearing"))
 			break;
 		auto [wait, cpu] = harness.Clearing(mib << 20);
 		std::printf("clearing %zu MiB: SetText(\"\") %.2f ms on its caller, display CPU %.1f ms, "
-			"worst display-lock wait %.2f ms\n", mib, harness.setTextMs, cpu, wait);
+					"worst display-lock wait %.2f ms\n",
+			mib, harness.setTextMs, cpu, wait);
 	}
 	if (!Wanted(argc, argv, "memory"))
 		return 0;
@@ -231,7 +235,7 @@ int main(int argc, char** argv)
 	harness.Reply("small reply\n");
 	double afterSmall = ResidentMiB();
 	std::printf("resident: at rest %.1f MiB, emptied %.1f, after 1 MiB %.1f (+%.1f), after 64 MiB "
-		"%.1f, small lookup after it %.1f\n", resting, emptied, afterOne, afterOne - emptied,
-		afterBig, afterSmall);
+				"%.1f, small lookup after it %.1f\n",
+		resting, emptied, afterOne, afterOne - emptied, afterBig, afterSmall);
 	return 0;
 }

@@ -83,8 +83,8 @@ size_t WriteReply(int client, const std::string& reply, size_t chunk)
 {
 	size_t written = 0;
 	while (written < reply.size()) {
-		ssize_t sent = send(client, reply.data() + written,
-			std::min(chunk, reply.size() - written), MSG_NOSIGNAL);
+		ssize_t sent = send(client, reply.data() + written, std::min(chunk, reply.size() - written),
+			MSG_NOSIGNAL);
 		if (sent <= 0)
 			break;
 		written += size_t(sent);
@@ -111,7 +111,8 @@ void Serve(int client, int64_t accepted, const std::string& reply, size_t chunk)
 	WaitForClose(client);
 	int64_t closed = MonotonicNs();
 	close(client);
-	std::printf("%" PRId64 " %" PRId64 " %" PRId64 " %zu\n", accepted, requestRead, closed, written);
+	std::printf("%" PRId64 " %" PRId64 " %" PRId64 " %zu\n", accepted, requestRead, closed,
+		written);
 	std::fflush(stdout);
 }
 

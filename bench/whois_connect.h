@@ -7,7 +7,7 @@ extern "C" {
 #endif
 
 /* The connected socket, or -1 when the host is unknown or does not answer. */
-int whois_connect(const char *host);
+int whois_connect(const char* host);
 
 #ifdef __cplusplus
 }

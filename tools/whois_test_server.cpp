@@ -69,8 +69,8 @@ int main(int argc, char** argv)
 			return 2;
 		}
 	}
-	ReplyScript script = chunk > 0 ? ReplyScript::Chunked(reply, chunk, delay)
-		: ReplyScript::Whole(reply);
+	ReplyScript script =
+		chunk > 0 ? ReplyScript::Chunked(reply, chunk, delay) : ReplyScript::Whole(reply);
 	if (silent)
 		script = ReplyScript::Silent();
 	if (reset)

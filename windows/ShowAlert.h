@@ -7,5 +7,6 @@
 inline void ShowAlert(const char* title, const char* text)
 {
 	(new BAlert(title, text, "OK", nullptr, nullptr, B_WIDTH_AS_USUAL, B_OFFSET_SPACING,
-		B_WARNING_ALERT))->Go();
+		 B_WARNING_ALERT))
+		->Go();
 }

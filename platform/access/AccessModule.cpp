@@ -26,13 +26,12 @@
 
 namespace {
 
-constexpr gint64 kGatherUsec = 50 * 1000;     // a text change waits this long for more
-constexpr gint64 kSpacingUsec = 300 * 1000;   // and texts are passed on at most this often
+constexpr gint64 kGatherUsec = 50 * 1000;  // a text change waits this long for more
+constexpr gint64 kSpacingUsec = 300 * 1000;  // and texts are passed on at most this often
 constexpr gulong kSharedContextPollUsec = 10 * 1000;
 
 // Runs `function` on `context` after `milliseconds` (0: when it is idle).
-GSource* Schedule(GMainContext* context, guint milliseconds, GSourceFunc function,
-	gpointer data)
+GSource* Schedule(GMainContext* context, guint milliseconds, GSourceFunc function, gpointer data)
 {
 	GSource* source = milliseconds == 0 ? g_idle_source_new() : g_timeout_source_new(milliseconds);
 	g_source_set_callback(source, function, data, nullptr);
@@ -42,7 +41,8 @@ GSource* Schedule(GMainContext* context, guint milliseconds, GSourceFunc functio
 
 bool IsMissingSourceComplaint(const gchar* message)
 {
-	return g_str_has_prefix(message, "Source ID ") && std::strstr(message, "was not found") != nullptr;
+	return g_str_has_prefix(message, "Source ID ")
+		&& std::strstr(message, "was not found") != nullptr;
 }
 
 void DropMissingSourceComplaint(const gchar* domain, GLogLevelFlags level, const gchar* message,
@@ -57,8 +57,8 @@ void DropMissingSourceComplaint(const gchar* domain, GLogLevelFlags level, const
 // so on standard error at every quit. That one complaint is dropped.
 void CleanUpBridge()
 {
-	guint handler = g_log_set_handler("GLib", G_LOG_LEVEL_CRITICAL, DropMissingSourceComplaint,
-		nullptr);
+	guint handler =
+		g_log_set_handler("GLib", G_LOG_LEVEL_CRITICAL, DropMissingSourceComplaint, nullptr);
 	atk_bridge_adaptor_cleanup();
 	g_log_remove_handler("GLib", handler);
 }
@@ -141,8 +141,8 @@ public:
 			Queue(std::move(event));
 			return;
 		}
-		text.unchangedPrefix = text.dirty ? std::min(text.unchangedPrefix, unchangedPrefix)
-			: unchangedPrefix;
+		text.unchangedPrefix =
+			text.dirty ? std::min(text.unchangedPrefix, unchangedPrefix) : unchangedPrefix;
 		if (!text.dirty)
 			Queue({Event::TextDirty, view});
 		text.dirty = true;
@@ -223,14 +223,30 @@ private:
 	void Handle(const Event& event)
 	{
 		switch (event.kind) {
-			case Event::Shown: fTree->WindowShown(event.key); break;
-			case Event::Closing: fTree->WindowClosing(event.key); break;
-			case Event::Views: fTree->ViewsChanged(); break;
-			case Event::Caret: fTree->CaretMoved(event.key); break;
-			case Event::Menu: fTree->MenuChanged(event.key); break;
-			case Event::Focus: fTree->FocusChanged(event.key, event.window); break;
-			case Event::Entry: fTree->EntryChanged(event.key, event.text, event.caret); break;
-			case Event::Status: fTree->StatusChanged(event.key, event.text); break;
+			case Event::Shown:
+				fTree->WindowShown(event.key);
+				break;
+			case Event::Closing:
+				fTree->WindowClosing(event.key);
+				break;
+			case Event::Views:
+				fTree->ViewsChanged();
+				break;
+			case Event::Caret:
+				fTree->CaretMoved(event.key);
+				break;
+			case Event::Menu:
+				fTree->MenuChanged(event.key);
+				break;
+			case Event::Focus:
+				fTree->FocusChanged(event.key, event.window);
+				break;
+			case Event::Entry:
+				fTree->EntryChanged(event.key, event.text, event.caret);
+				break;
+			case Event::Status:
+				fTree->StatusChanged(event.key, event.text);
+				break;
 			case Event::TextDirty:
 				fDirtyTexts.insert(event.key);
 				ScheduleFlush();

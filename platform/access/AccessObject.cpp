@@ -91,8 +91,8 @@ void AddKitStates(const Node& node, AtkStateSet* states)
 		atk_state_set_add_state(states, ATK_STATE_DEFUNCT);
 		return;
 	}
-	for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE,
-			ATK_STATE_SHOWING})
+	for (AtkStateType state :
+		{ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_VISIBLE, ATK_STATE_SHOWING})
 		atk_state_set_add_state(states, state);
 	auto add = [&](bool when, AtkStateType state) {
 		if (when)
@@ -132,8 +132,8 @@ AtkStateSet* RefStateSet(AtkObject* object)
 		case NodeKind::MenuItem:
 			if (node->item.separator)
 				break;
-			for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE,
-					ATK_STATE_SELECTABLE})
+			for (AtkStateType state :
+				{ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_SELECTABLE})
 				atk_state_set_add_state(states, state);
 			if (node->radio)
 				atk_state_set_add_state(states, ATK_STATE_CHECKABLE);
@@ -179,7 +179,8 @@ namespace {
 
 const Node* WindowOf(const Node* node)
 {
-	while (node != nullptr && node->parent != nullptr && node->parent->kind != NodeKind::Application)
+	while (
+		node != nullptr && node->parent != nullptr && node->parent->kind != NodeKind::Application)
 		node = node->parent;
 	return node;
 }
@@ -197,7 +198,8 @@ void GetExtents(AtkComponent* component, gint* x, gint* y, gint* width, gint* he
 	*width = description.width;
 	*height = description.height;
 	const Node* relativeTo = coordinates == ATK_XY_WINDOW ? WindowOf(node)
-		: coordinates == ATK_XY_PARENT ? node->parent : nullptr;
+		: coordinates == ATK_XY_PARENT                    ? node->parent
+														  : nullptr;
 	if (relativeTo != nullptr && Describe(relativeTo, &origin)) {
 		*x -= origin.x;
 		*y -= origin.y;
@@ -319,8 +321,8 @@ bool IsSpace(char c)
 
 // Byte range of the piece of `granularity` around byte `at`. Line ends and spaces are
 // ASCII, so bytes can be searched without decoding.
-void PieceAround(const std::string& text, size_t at, AtkTextGranularity granularity,
-	size_t* start, size_t* end)
+void PieceAround(const std::string& text, size_t at, AtkTextGranularity granularity, size_t* start,
+	size_t* end)
 {
 	at = std::min(at, text.size());
 	if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
@@ -353,28 +355,26 @@ void PieceAround(const std::string& text, size_t at, AtkTextGranularity granular
 	*end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
 }
 
-gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start,
-	gint* end)
+gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end)
 {
 	*start = *end = 0;
 	TextMirror* mirror = MirrorOf(text);
 	if (mirror == nullptr)
 		return g_strdup("");
 	size_t from = 0, to = 0;
-	PieceAround(mirror->Text(), mirror->ByteOfChar(size_t(std::max(offset, 0))), granularity,
-		&from, &to);
+	PieceAround(mirror->Text(), mirror->ByteOfChar(size_t(std::max(offset, 0))), granularity, &from,
+		&to);
 	*start = gint(mirror->CharOfByte(from));
 	*end = gint(mirror->CharOfByte(to));
 	return g_strndup(mirror->Text().data() + from, to - from);
 }
 
-gchar* TextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start,
-	gint* end)
+gchar* TextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end)
 {
-	AtkTextGranularity granularity = boundary == ATK_TEXT_BOUNDARY_CHAR
-		? ATK_TEXT_GRANULARITY_CHAR
+	AtkTextGranularity granularity = boundary == ATK_TEXT_BOUNDARY_CHAR ? ATK_TEXT_GRANULARITY_CHAR
 		: boundary == ATK_TEXT_BOUNDARY_WORD_START || boundary == ATK_TEXT_BOUNDARY_WORD_END
-		? ATK_TEXT_GRANULARITY_WORD : ATK_TEXT_GRANULARITY_LINE;
+		? ATK_TEXT_GRANULARITY_WORD
+		: ATK_TEXT_GRANULARITY_LINE;
 	return StringAt(text, offset, granularity, start, end);
 }
 
@@ -598,68 +598,98 @@ void SelectionInit(AtkSelectionIface* iface)
 // ---- One type per set of interfaces.
 
 // Each subtype adds interfaces to the base type, nothing else.
-#define ZK_STRUCTS(Name)             \
-	struct Name {                    \
-		ZkAccessible parent;         \
-	};                               \
-	struct Name##Class {             \
-		ZkAccessibleClass parentClass; \
+#define ZK_STRUCTS(Name)                                                                           \
+	struct Name {                                                                                  \
+		ZkAccessible parent;                                                                       \
+	};                                                                                             \
+	struct Name##Class {                                                                           \
+		ZkAccessibleClass parentClass;                                                             \
 	};
 
 ZK_STRUCTS(ZkPlain)
 G_DEFINE_TYPE_WITH_CODE(ZkPlain, zk_plain, zk_accessible_get_type(),
 	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit))
-static void zk_plain_init(ZkPlain*) {}
-static void zk_plain_class_init(ZkPlainClass*) {}
+static void zk_plain_init(ZkPlain*)
+{
+}
+static void zk_plain_class_init(ZkPlainClass*)
+{
+}
 
 ZK_STRUCTS(ZkFrame)
 G_DEFINE_TYPE_WITH_CODE(ZkFrame, zk_frame, zk_accessible_get_type(),
 	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
-static void zk_frame_init(ZkFrame*) {}
-static void zk_frame_class_init(ZkFrameClass*) {}
+		G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, WindowInit))
+static void zk_frame_init(ZkFrame*)
+{
+}
+static void zk_frame_class_init(ZkFrameClass*)
+{
+}
 
 ZK_STRUCTS(ZkButton)
 G_DEFINE_TYPE_WITH_CODE(ZkButton, zk_button, zk_accessible_get_type(),
 	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
-static void zk_button_init(ZkButton*) {}
-static void zk_button_class_init(ZkButtonClass*) {}
+		G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
+static void zk_button_init(ZkButton*)
+{
+}
+static void zk_button_class_init(ZkButtonClass*)
+{
+}
 
 ZK_STRUCTS(ZkText)
 G_DEFINE_TYPE_WITH_CODE(ZkText, zk_text, zk_accessible_get_type(),
 	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
-static void zk_text_init(ZkText*) {}
-static void zk_text_class_init(ZkTextClass*) {}
+		G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit))
+static void zk_text_init(ZkText*)
+{
+}
+static void zk_text_class_init(ZkTextClass*)
+{
+}
 
 ZK_STRUCTS(ZkEntry)
 G_DEFINE_TYPE_WITH_CODE(ZkEntry, zk_entry, zk_accessible_get_type(),
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT, TextInit)
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, EditableInit))
-static void zk_entry_init(ZkEntry*) {}
-static void zk_entry_class_init(ZkEntryClass*) {}
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit) G_IMPLEMENT_INTERFACE(ATK_TYPE_TEXT,
+		TextInit) G_IMPLEMENT_INTERFACE(ATK_TYPE_EDITABLE_TEXT, EditableInit))
+static void zk_entry_init(ZkEntry*)
+{
+}
+static void zk_entry_class_init(ZkEntryClass*)
+{
+}
 
 ZK_STRUCTS(ZkCombo)
 G_DEFINE_TYPE_WITH_CODE(ZkCombo, zk_combo, zk_accessible_get_type(),
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit)
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit)
-	G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
-static void zk_combo_init(ZkCombo*) {}
-static void zk_combo_class_init(ZkComboClass*) {}
+	G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, ComponentInit) G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION,
+		ActionInit) G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
+static void zk_combo_init(ZkCombo*)
+{
+}
+static void zk_combo_class_init(ZkComboClass*)
+{
+}
 
 ZK_STRUCTS(ZkMenu)
 G_DEFINE_TYPE_WITH_CODE(ZkMenu, zk_menu, zk_accessible_get_type(),
 	G_IMPLEMENT_INTERFACE(ATK_TYPE_SELECTION, SelectionInit))
-static void zk_menu_init(ZkMenu*) {}
-static void zk_menu_class_init(ZkMenuClass*) {}
+static void zk_menu_init(ZkMenu*)
+{
+}
+static void zk_menu_class_init(ZkMenuClass*)
+{
+}
 
 ZK_STRUCTS(ZkItem)
 G_DEFINE_TYPE_WITH_CODE(ZkItem, zk_item, zk_accessible_get_type(),
 	G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, ActionInit))
-static void zk_item_init(ZkItem*) {}
-static void zk_item_class_init(ZkItemClass*) {}
+static void zk_item_init(ZkItem*)
+{
+}
+static void zk_item_class_init(ZkItemClass*)
+{
+}
 
 namespace {
 
@@ -707,21 +737,32 @@ AtkRole AtkRoleOf(const Node& node)
 			return ATK_ROLE_MENU;
 		case NodeKind::MenuItem:
 			return node.item.separator ? ATK_ROLE_SEPARATOR
-				: node.radio ? ATK_ROLE_RADIO_MENU_ITEM : ATK_ROLE_MENU_ITEM;
+				: node.radio           ? ATK_ROLE_RADIO_MENU_ITEM
+									   : ATK_ROLE_MENU_ITEM;
 		case NodeKind::Kit:
 			break;
 	}
 	switch (node.role) {
-		case AccessRole::Frame: return ATK_ROLE_FRAME;
-		case AccessRole::Alert: return ATK_ROLE_ALERT;
-		case AccessRole::Label: return ATK_ROLE_LABEL;
-		case AccessRole::Entry: return ATK_ROLE_ENTRY;
-		case AccessRole::PushButton: return ATK_ROLE_PUSH_BUTTON;
-		case AccessRole::ComboBox: return ATK_ROLE_COMBO_BOX;
-		case AccessRole::Text: return ATK_ROLE_TEXT;
-		case AccessRole::StatusBar: return ATK_ROLE_STATUSBAR;
-		case AccessRole::ScrollPane: return ATK_ROLE_SCROLL_PANE;
-		case AccessRole::Panel: return ATK_ROLE_PANEL;
+		case AccessRole::Frame:
+			return ATK_ROLE_FRAME;
+		case AccessRole::Alert:
+			return ATK_ROLE_ALERT;
+		case AccessRole::Label:
+			return ATK_ROLE_LABEL;
+		case AccessRole::Entry:
+			return ATK_ROLE_ENTRY;
+		case AccessRole::PushButton:
+			return ATK_ROLE_PUSH_BUTTON;
+		case AccessRole::ComboBox:
+			return ATK_ROLE_COMBO_BOX;
+		case AccessRole::Text:
+			return ATK_ROLE_TEXT;
+		case AccessRole::StatusBar:
+			return ATK_ROLE_STATUSBAR;
+		case AccessRole::ScrollPane:
+			return ATK_ROLE_SCROLL_PANE;
+		case AccessRole::Panel:
+			return ATK_ROLE_PANEL;
 	}
 	return ATK_ROLE_UNKNOWN;
 }
@@ -744,8 +785,8 @@ void ForgetAccessible(AtkObject* object)
 void EmitTextChange(AtkObject* object, const TextChange& change)
 {
 	if (change.removedChars > 0)
-		g_signal_emit_by_name(object, "text-remove", gint(change.offset),
-			gint(change.removedChars), change.removed.c_str());
+		g_signal_emit_by_name(object, "text-remove", gint(change.offset), gint(change.removedChars),
+			change.removed.c_str());
 	if (change.insertedChars > 0)
 		g_signal_emit_by_name(object, "text-insert", gint(change.offset),
 			gint(change.insertedChars), change.inserted.c_str());

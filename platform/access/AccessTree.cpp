@@ -10,7 +10,7 @@ namespace {
 // What the view shows of `bytes`, and how much of it more bytes can't change.
 struct Presentation {
 	std::string text;
-	size_t stableBytes = 0;   // leading bytes whose showing is decided
+	size_t stableBytes = 0;  // leading bytes whose showing is decided
 	size_t stableLength = 0;  // their length within `text`
 };
 
@@ -43,8 +43,8 @@ constexpr size_t kSliceBytes = 64 * 1024;
 
 bool HasText(AccessRole role)
 {
-	return role == AccessRole::Entry || role == AccessRole::Text
-		|| role == AccessRole::StatusBar || role == AccessRole::Label;
+	return role == AccessRole::Entry || role == AccessRole::Text || role == AccessRole::StatusBar
+		|| role == AccessRole::Label;
 }
 
 bool SameItems(const std::vector<std::unique_ptr<Node>>& shown, const AccessMenu& menu)

@@ -37,7 +37,7 @@ struct Node {
 	// Entries, text views, status lines and alert texts.
 	std::unique_ptr<TextMirror> text;
 	size_t inputStable = 0, shownStable = 0;  // text views: bytes taken over for good
-	int caret = 0;                            // characters
+	int caret = 0;  // characters
 	int selectionStart = 0, selectionEnd = 0;
 
 	int IndexInParent() const;

@@ -70,7 +70,8 @@ TextChange TextMirror::Replace(size_t from, const std::string& tail, bool whole)
 	size_t same = 0, oldLength = fText.size() - from;
 	while (!whole && same < oldLength && same < tail.size() && fText[from + same] == tail[same])
 		same++;
-	while (same > 0 && ((same < oldLength && !IsLead(fText[from + same]))
+	while (same > 0
+		&& ((same < oldLength && !IsLead(fText[from + same]))
 			|| (same < tail.size() && !IsLead(tail[same]))))
 		same--;
 	size_t at = from + same;

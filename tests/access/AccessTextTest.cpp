@@ -12,8 +12,11 @@ bool IsValidUtf8(const std::string& text)
 {
 	for (size_t i = 0; i < text.size();) {
 		auto c = static_cast<unsigned char>(text[i]);
-		size_t length = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3
-			: c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+		size_t length = c < 0x80     ? 1
+			: c >= 0xC2 && c <= 0xDF ? 2
+			: c >= 0xE0 && c <= 0xEF ? 3
+			: c >= 0xF0 && c <= 0xF4 ? 4
+									 : 0;
 		if (length == 0 || i + length > text.size())
 			return false;
 		for (size_t k = 1; k < length; k++) {
@@ -34,7 +37,8 @@ TEST(AccessText, EveryStringIsShownAsUtf8WithOtherBytesAsLatin1)
 {
 	const ShownCase cases[] = {
 		{"ASCII", "whois.iana.org", "whois.iana.org"},
-		{"UTF-8 kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
+		{"UTF-8 kept", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80",
+			"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
 		{"Latin-1 byte", "caf\xE9.example", "caf\xC3\xA9.example"},
 		{"lone continuation", "\x80x", "\xC2\x80x"},
 		{"sequence cut short", "\xE2\x82x", "\xC3\xA2\xC2\x82x"},
@@ -68,7 +72,10 @@ TEST(AccessText, OffsetsMapBetweenTheBytesAndTheirShowing)
 		{"after it", "r\xE9sum\xE9", 2, 3},
 		{"before the last", "r\xE9sum\xE9", 5, 6},
 		{"end", "r\xE9sum\xE9", 6, 8},
-		{"UTF-8 the same on both sides", "a\xC3\xA4" "b", 3, 3},
+		{"UTF-8 the same on both sides",
+			"a\xC3\xA4"
+			"b",
+			3, 3},
 		{"inside a CR LF", "a\r\nb", 2, 2},
 	};
 	for (const OffsetCase& c : cases) {

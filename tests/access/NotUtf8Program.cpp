@@ -23,8 +23,9 @@ public:
 		: BWindow(BRect(100, 100, 500, 300), "Fen\xEAtre \xFF", B_TITLED_WINDOW,
 			B_NOT_RESIZABLE | B_NOT_ZOOMABLE, B_CURRENT_WORKSPACE)
 	{
-		auto* entry = new BTextControl(BRect(10, 10, 250, 20), "ctlNom\xE9", "Nom\xE9:",
-			"r\xE9sum\xE9", nullptr, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
+		auto* entry =
+			new BTextControl(BRect(10, 10, 250, 20), "ctlNom\xE9", "Nom\xE9:", "r\xE9sum\xE9",
+				nullptr, B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 		auto* button = new BButton(BRect(300, 6, 390, 20), "ctlOK", "D'accord\xA0\xFF",
 			new BMessage(kPressed), B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 		auto* menu = new BMenu("Men\xFC", B_ITEMS_IN_COLUMN);

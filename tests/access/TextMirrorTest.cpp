@@ -32,7 +32,8 @@ TEST(TextMirror, ReplacingATailReportsOnlyWhatDiffers)
 		// "ä" and "ö" share their first byte: the change starts at the character.
 		{"shared lead byte", "a\xC3\xA4", 0, "a\xC3\xB6", false, 1, 1, 1, "\xC3\xA4", "\xC3\xB6"},
 		{"set anew to the same", "abc", 0, "abc", true, 0, 3, 3, "abc", "abc"},
-		{"pending tail redone", "ab\xC3\x83", 2, "\xC3\xA4x", false, 2, 1, 2, "\xC3\x83", "\xC3\xA4x"},
+		{"pending tail redone", "ab\xC3\x83", 2, "\xC3\xA4x", false, 2, 1, 2, "\xC3\x83",
+			"\xC3\xA4x"},
 	};
 	for (const ReplaceCase& c : cases) {
 		TextMirror mirror;
@@ -76,7 +77,8 @@ TEST(TextMirror, OffsetsInCharactersMatchAPlainCountAfterAppendsAndCuts)
 	// Arrives in pieces, one piece is replaced on the way, as a growing reply is.
 	for (size_t at = 0; at < text.size();) {
 		size_t piece = std::min<size_t>(517, text.size() - at);
-		while (at + piece < text.size() && (static_cast<unsigned char>(text[at + piece]) & 0xC0) == 0x80)
+		while (at + piece < text.size()
+			&& (static_cast<unsigned char>(text[at + piece]) & 0xC0) == 0x80)
 			piece++;
 		mirror.Replace(at, "junk");
 		mirror.Replace(at, text.substr(at, piece));

@@ -132,7 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	static sd_bus* bus = MessageFactory();
 	sd_bus_message* call = nullptr;
 	if (sd_bus_message_new_method_call(bus, &call, "x_vnd.Zembrik", "/app", "kit.Messenger",
-			"PostToApplication") < 0)
+			"PostToApplication")
+		< 0)
 		return 0;
 	Input input(data, size);
 	AppendArguments(call, input);

@@ -17,8 +17,9 @@ const char* const kSignature = "application/x-vnd.Zembrik-test";
 std::future<int32> GoOnAThread(const char* title)
 {
 	return std::async(std::launch::async, [title] {
-		return (new BAlert(title, "Something happened.", "OK", nullptr, nullptr,
-			B_WIDTH_AS_USUAL, B_OFFSET_SPACING, B_WARNING_ALERT))->Go();
+		return (new BAlert(title, "Something happened.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
+					B_OFFSET_SPACING, B_WARNING_ALERT))
+			->Go();
 	});
 }
 
@@ -37,7 +38,8 @@ TEST(Alert, GoBlocksUntilEnterPressesOk)
 	unsigned long id = x.WaitForWindow("Enter test");
 	ASSERT_NE(id, 0u);
 	EXPECT_TRUE(StillBlocked(answer));
-	EXPECT_EQ(KitTestAccess::ShownAlerts(), std::vector<std::string>{"Enter test: Something happened."});
+	EXPECT_EQ(KitTestAccess::ShownAlerts(),
+		std::vector<std::string>{"Enter test: Something happened."});
 	x.Focus(id);
 	x.Key("Return");
 	ASSERT_EQ(answer.wait_for(std::chrono::seconds(5)), std::future_status::ready);

@@ -7,7 +7,7 @@
 namespace {
 
 const char* const kSignature = "application/x-vnd.Zembrik-test";
-constexpr uint32 kSlow = 1;   // handled in 300 ms
+constexpr uint32 kSlow = 1;  // handled in 300 ms
 constexpr uint32 kQuick = 2;  // handled in 50 ms, well under the 150 ms that count as busy
 
 class SlowWindow : public RecordingWindow {

@@ -128,13 +128,14 @@ TEST_P(Paste, PutsLineBreaksOnOneLineAsSpaces)
 		<< "the field holds \"" << first->Text() << "\"";
 }
 
-INSTANTIATE_TEST_SUITE_P(Breaks, Paste, testing::Values(
-	PasteCase{"LineFeed", "first.example\nsecond-line", "first.example second-line"},
-	PasteCase{"CrLfIsOneSpace", "first\r\nsecond", "first second"},
-	PasteCase{"LoneCr", "first\rsecond", "first second"},
-	PasteCase{"SeveralLines", "a\nb\r\nc\rd", "a b c d"},
-	// As for any paste into a one-line field, trailing white space is left out.
-	PasteCase{"TrailingLineBreak", "example.com\r\n", "example.com"}),
+INSTANTIATE_TEST_SUITE_P(Breaks, Paste,
+	testing::Values(PasteCase{"LineFeed", "first.example\nsecond-line",
+						"first.example second-line"},
+		PasteCase{"CrLfIsOneSpace", "first\r\nsecond", "first second"},
+		PasteCase{"LoneCr", "first\rsecond", "first second"},
+		PasteCase{"SeveralLines", "a\nb\r\nc\rd", "a b c d"},
+		// As for any paste into a one-line field, trailing white space is left out.
+		PasteCase{"TrailingLineBreak", "example.com\r\n", "example.com"}),
 	[](const testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
 
 TEST_F(ControlsFixture, ALineBreakTypedAsCtrlJBecomesASpace)

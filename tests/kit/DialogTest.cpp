@@ -19,7 +19,8 @@ constexpr uint32 kShowAlert = 2;
 void ShowAlert(const char* title)
 {
 	(new BAlert(title, "Something happened.", "OK", nullptr, nullptr, B_WIDTH_AS_USUAL,
-		B_OFFSET_SPACING, B_WARNING_ALERT))->Go();
+		 B_OFFSET_SPACING, B_WARNING_ALERT))
+		->Go();
 }
 
 // Opens a window or shows an alert on its own thread, as the program's main window does.
@@ -67,8 +68,7 @@ protected:
 		EXPECT_EQ(other.wait_for(std::chrono::seconds(5)), std::future_status::ready);
 	}
 
-	void ExpectDialogCentredOver(unsigned long dialog, unsigned long owner, int width,
-		int height)
+	void ExpectDialogCentredOver(unsigned long dialog, unsigned long owner, int width, int height)
 	{
 		EXPECT_EQ(x.TransientFor(dialog), owner);
 		EXPECT_EQ(x.AtomNames(dialog, "_NET_WM_WINDOW_TYPE"),

@@ -42,14 +42,15 @@ std::vector<LineIndex::Position> Boundaries(const std::string& text)
 std::string MixedText(unsigned seed, size_t size)
 {
 	const char* const pieces[] = {"a", "domain: example.com", "\n", "\r\n", "\r", "\t",
-		"\xE7\x99\xBB", "\xD0\x96", "e\xCC\x81", "\xE4", "\xF0\x9F\x98\x80", "\xE2\x82",
-		"\x7F", "~ \x1F", "long line"};
+		"\xE7\x99\xBB", "\xD0\x96", "e\xCC\x81", "\xE4", "\xF0\x9F\x98\x80", "\xE2\x82", "\x7F",
+		"~ \x1F", "long line"};
 	constexpr size_t kPieces = sizeof pieces / sizeof pieces[0];
 	std::mt19937 random(seed);
 	std::string text;
 	while (text.size() < size) {
 		size_t pick = random() % kPieces;
-		text += pick == kPieces - 1 ? std::string(random() % 20000, 'x') : std::string(pieces[pick]);
+		text +=
+			pick == kPieces - 1 ? std::string(random() % 20000, 'x') : std::string(pieces[pick]);
 	}
 	return text + "\n";
 }
@@ -86,16 +87,19 @@ TEST(LineIndex, AgreesWithReadingTheTextFromItsStart)
 			SCOPED_TRACE("seed " + std::to_string(seed) + ", offset " + std::to_string(at.offset));
 			EXPECT_TRUE(Same(index.Locate(Bytes(text), text.size(), true, at.offset), at));
 			// A seek finds the unit that covers a column: never one that takes no cell.
-			bool takesACell = i + 1 == all.size() || all[i + 1].line != at.line
-				|| all[i + 1].column != at.column;
+			bool takesACell =
+				i + 1 == all.size() || all[i + 1].line != at.line || all[i + 1].column != at.column;
 			if (takesACell) {
 				EXPECT_EQ(index.Seek(Bytes(text), text.size(), true, at.line, at.column).offset,
 					at.offset);
 			}
 			if (at.column == 0) {
 				size_t start = index.LineStart(Bytes(text), text.size(), true, at.line);
-				EXPECT_EQ(start, all[size_t(std::find_if(all.begin(), all.end(),
-					[&](const LineIndex::Position& p) { return p.line == at.line; }) - all.begin())].offset);
+				EXPECT_EQ(start,
+					all[size_t(std::find_if(all.begin(), all.end(),
+								   [&](const LineIndex::Position& p) { return p.line == at.line; })
+							- all.begin())]
+						.offset);
 			}
 		}
 	}
@@ -114,7 +118,8 @@ TEST(LineIndex, ASeekPastTheEndOfALineStopsAtItsLineEnd)
 
 TEST(LineIndex, AWideCharacterAcrossTheColumnIsFound)
 {
-	std::string text = "ab\xE7\x99\xBB" "cd";  // the wide character takes columns 2 and 3
+	std::string text = "ab\xE7\x99\xBB"
+					   "cd";  // the wide character takes columns 2 and 3
 	LineIndex index;
 	index.Extend(Bytes(text), text.size());
 	EXPECT_EQ(index.Seek(Bytes(text), text.size(), true, 0, 3).offset, 2u);

@@ -60,7 +60,8 @@ TEST(Message, ManyFieldsKeepTheOrderTheyWereFirstAddedIn)
 		message.AddString(("f" + std::to_string(i)).c_str(), std::to_string(i));
 	message.AddString("f0", "again");  // a second value joins the first field
 	for (int i = 0; i < kCount; i += 997)
-		EXPECT_STREQ(message.FindString(("f" + std::to_string(i)).c_str()), std::to_string(i).c_str());
+		EXPECT_STREQ(message.FindString(("f" + std::to_string(i)).c_str()),
+			std::to_string(i).c_str());
 	EXPECT_STREQ(message.FindString("f0", 1), "again");
 	std::string dump = message.ToString();
 	EXPECT_LT(dump.find("f0, type = 'CSTR' (string), [1] = \"again\""),
@@ -96,19 +97,19 @@ TEST_P(MessageDump, ShowsCodeAndEveryField)
 	EXPECT_EQ(CapturedStandardOutput(), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, MessageDump, testing::Values(
-	DumpCase{"NumericCode", 16001, {},
-		"BMessage: what = 0x00003E81 (16001)\n    (no fields)\n"},
-	DumpCase{"PrintableCode", 0x5F515251, {},
-		"BMessage: what = '_QRQ' (0x5F515251, 1599165009)\n    (no fields)\n"},
-	DumpCase{"StringField", 17000, {{"AddServer", "whois.example.net"}},
-		"BMessage: what = 0x00004268 (17000)\n"
-		"    AddServer, type = 'CSTR' (string), [0] = \"whois.example.net\"\n"},
-	DumpCase{"ControlBytesAndQuotesEscaped", 1, {{"k", "a\"b\\\n\x1b[31m\xff"}},
-		"BMessage: what = 0x00000001 (1)\n"
-		"    k, type = 'CSTR' (string), [0] = \"a\\\"b\\\\\\x0A\\x1B[31m\\xFF\"\n"},
-	DumpCase{"SeveralValues", 2, {{"n", "one"}, {"n", "two"}},
-		"BMessage: what = 0x00000002 (2)\n"
-		"    n, type = 'CSTR' (string), [0] = \"one\"\n"
-		"    n, type = 'CSTR' (string), [1] = \"two\"\n"}),
+INSTANTIATE_TEST_SUITE_P(Cases, MessageDump,
+	testing::Values(DumpCase{"NumericCode", 16001, {},
+						"BMessage: what = 0x00003E81 (16001)\n    (no fields)\n"},
+		DumpCase{"PrintableCode", 0x5F515251, {},
+			"BMessage: what = '_QRQ' (0x5F515251, 1599165009)\n    (no fields)\n"},
+		DumpCase{"StringField", 17000, {{"AddServer", "whois.example.net"}},
+			"BMessage: what = 0x00004268 (17000)\n"
+			"    AddServer, type = 'CSTR' (string), [0] = \"whois.example.net\"\n"},
+		DumpCase{"ControlBytesAndQuotesEscaped", 1, {{"k", "a\"b\\\n\x1b[31m\xff"}},
+			"BMessage: what = 0x00000001 (1)\n"
+			"    k, type = 'CSTR' (string), [0] = \"a\\\"b\\\\\\x0A\\x1B[31m\\xFF\"\n"},
+		DumpCase{"SeveralValues", 2, {{"n", "one"}, {"n", "two"}},
+			"BMessage: what = 0x00000002 (2)\n"
+			"    n, type = 'CSTR' (string), [0] = \"one\"\n"
+			"    n, type = 'CSTR' (string), [1] = \"two\"\n"}),
 	[](const testing::TestParamInfo<DumpCase>& info) { return info.param.name; });

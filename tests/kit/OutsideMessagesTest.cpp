@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr uint32 kHold = 0x686F6C64;   // 'hold': waits until released
+constexpr uint32 kHold = 0x686F6C64;  // 'hold': waits until released
 constexpr uint32 kStart = 0x73747274;  // 'strt': starts a looper of its own
 
 class HoldingLooper : public BLooper {

@@ -299,7 +299,8 @@ TEST_F(PopUp, AClickOnAnItemOrAPressDraggedOntoItChoosesIt)
 		ASSERT_TRUE(window->WaitForMessages(size_t(way + 1)));
 		std::vector<BMessage> messages = window->Messages();
 		EXPECT_STREQ(messages.back().FindString("whois_server"),
-			("whois" + std::to_string(1 + way) + ".example.net").c_str()) << way;
+			("whois" + std::to_string(1 + way) + ".example.net").c_str())
+			<< way;
 	}
 }
 
@@ -333,7 +334,8 @@ constexpr unsigned kText = 0x60;  // text is darker than this
 constexpr unsigned kArrow = 0xA0;  // the arrow's shadow is darker than this
 
 // Width and height of what pixels darker than `dark` an area holds; 0 by 0 without any.
-std::pair<int, int> InkSize(const std::vector<unsigned long>& pixels, int width, unsigned dark = kText)
+std::pair<int, int> InkSize(const std::vector<unsigned long>& pixels, int width,
+	unsigned dark = kText)
 {
 	int left = width, right = -1, top = -1, bottom = -1;
 	for (size_t i = 0; i < pixels.size(); i++) {
@@ -373,7 +375,8 @@ protected:
 	std::pair<int, int> Ink(int left, int top, int width, int height, unsigned dark = kText)
 	{
 		int s = GetParam().scale;
-		return InkSize(x.Pixels(id, XRect{left * s, top * s, width * s, height * s}), width * s, dark);
+		return InkSize(x.Pixels(id, XRect{left * s, top * s, width * s, height * s}), width * s,
+			dark);
 	}
 };
 
@@ -410,7 +413,9 @@ TEST_P(ScaledPopUp, TheFieldsLabelAndArrowAndThePopUpsRowsScaleWithTheDesktop)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ScaledPopUp, testing::Values(ScaleCase{"1", 1}, ScaleCase{"2", 2}),
-	[](const testing::TestParamInfo<ScaleCase>& info) { return "Scale" + std::to_string(info.param.scale); });
+	[](const testing::TestParamInfo<ScaleCase>& info) {
+		return "Scale" + std::to_string(info.param.scale);
+	});
 
 TEST(MiddleEllipsis, KeepsBothEndsAndNeverCutsACharacter)
 {
@@ -427,8 +432,10 @@ TEST(MiddleEllipsis, KeepsBothEndsAndNeverCutsACharacter)
 		{"whois.example.net", 2, "\xE2\x80\xA6"},
 		{"", 0, ""},
 		// Two-byte characters: a cut between bytes would be one unit shorter.
-		{"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10, "\xC3\xA9\xC3\xA9\xE2\x80\xA6\xC3\xA9"},
+		{"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 10,
+			"\xC3\xA9\xC3\xA9\xE2\x80\xA6\xC3\xA9"},
 	};
 	for (const Case& c : cases)
-		EXPECT_EQ(MiddleEllipsis(c.text, c.width, bytes), c.expected) << c.text << " in " << c.width;
+		EXPECT_EQ(MiddleEllipsis(c.text, c.width, bytes), c.expected)
+			<< c.text << " in " << c.width;
 }

@@ -126,10 +126,10 @@ TEST_P(QuitRequest, FromAnotherThreadCutsTheBusyMessageShortAndGoesAheadOfTheQue
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Busy, QuitRequest, testing::Values(
-	BusyCase{"BlockedInReceive", kReceive, "receive interrupted"},
-	BusyCase{"WorkingUntilAsked", kSpin, "spin saw the quit request"},
-	BusyCase{"ShowingAnAlert", kAlert, "alert closed as if OK"}),
+INSTANTIATE_TEST_SUITE_P(Busy, QuitRequest,
+	testing::Values(BusyCase{"BlockedInReceive", kReceive, "receive interrupted"},
+		BusyCase{"WorkingUntilAsked", kSpin, "spin saw the quit request"},
+		BusyCase{"ShowingAnAlert", kAlert, "alert closed as if OK"}),
 	[](const testing::TestParamInfo<BusyCase>& info) { return info.param.name; });
 
 // A window that posts itself its own closing after its last word relies on this order.

@@ -135,13 +135,14 @@ TEST_F(SaveReplyFixture, ASaveThatFailsSaysWhyInAnAlertAndLeavesNothingBehind)
 	{
 		SmallFiles disk;  // as full as a disk can be
 		SaveIn(folder);
-		const std::string alert = "Save Reply As: The reply could not be saved as \"" + path
-			+ "\": File too large.";
+		const std::string alert =
+			"Save Reply As: The reply could not be saved as \"" + path + "\": File too large.";
 		std::vector<std::string> alerts;
 		EXPECT_TRUE(WaitUntil([&] {
 			alerts = KitTestAccess::ShownAlerts();
 			return std::find(alerts.begin(), alerts.end(), alert) != alerts.end();
-		})) << "no alert: " << alert << "; alerts shown: " << testing::PrintToString(alerts);
+		})) << "no alert: "
+			<< alert << "; alerts shown: " << testing::PrintToString(alerts);
 	}
 	unsigned long shown = x.WaitForWindow("Save Reply As");
 	ASSERT_NE(shown, 0u);
@@ -290,11 +291,11 @@ TEST_P(LinkUnderTheChosenName, IsFollowedOnlyWhereItCanBeTrusted)
 	EXPECT_EQ(Names(shared), std::vector<std::string>{"reply.txt"});
 }
 
-INSTANTIATE_TEST_SUITE_P(SavedOver, LinkUnderTheChosenName, testing::Values(
-	LinkCase{"OwnLinkInAFolderEveryoneWrites", 01777, false, true},
-	LinkCase{"AnotherUsersLinkInAFolderEveryoneWrites", 01777, true, false},
-	LinkCase{"AnotherUsersLinkInAFolderItsGroupWrites", 0775, true, false},
-	LinkCase{"AnotherUsersLinkInAFolderOnlyItsOwnerWrites", 0755, true, true}),
+INSTANTIATE_TEST_SUITE_P(SavedOver, LinkUnderTheChosenName,
+	testing::Values(LinkCase{"OwnLinkInAFolderEveryoneWrites", 01777, false, true},
+		LinkCase{"AnotherUsersLinkInAFolderEveryoneWrites", 01777, true, false},
+		LinkCase{"AnotherUsersLinkInAFolderItsGroupWrites", 0775, true, false},
+		LinkCase{"AnotherUsersLinkInAFolderOnlyItsOwnerWrites", 0755, true, true}),
 	[](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 TEST_F(ReplyWriting, AReplacedFileKeepsOnlyItsPermissionBits)

@@ -40,8 +40,8 @@ testing::AssertionResult SameBytes(const std::string& got, const std::string& wa
 	size_t at = 0;
 	while (at < got.size() && at < want.size() && got[at] == want[at])
 		at++;
-	return testing::AssertionFailure() << "got " << got.size() << " bytes, want " << want.size()
-		<< "; they part at byte " << at;
+	return testing::AssertionFailure()
+		<< "got " << got.size() << " bytes, want " << want.size() << "; they part at byte " << at;
 }
 
 bool Sanitized()
@@ -80,14 +80,18 @@ protected:
 		KitTestAccess::SetSelectionTimeout(0);
 	}
 
-	void ClickIntoTheField(int button = 1) { x.Click(int(kFrame.left) + 150, int(kFrame.top) + 15, button); }
+	void ClickIntoTheField(int button = 1)
+	{
+		x.Click(int(kFrame.left) + 150, int(kFrame.top) + 15, button);
+	}
 	void ClickIntoTheView() { x.Click(int(kFrame.left) + 40, int(kFrame.top) + 70); }
 
 	// Select All and Ctrl+C in the view, once the display holds the text.
 	void CopyFromTheView(const std::string& text)
 	{
 		view->SetText(text.data(), int32(text.size()));
-		ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownBytes(view) == text.size(); }, 60000));
+		ASSERT_TRUE(
+			WaitUntil([&] { return KitTestAccess::ShownBytes(view) == text.size(); }, 60000));
 		peer.HoldSilently("clipboard");
 		ClickIntoTheView();
 		x.Key("ctrl+a");
@@ -107,11 +111,13 @@ protected:
 	std::string RefusalShown()
 	{
 		std::string shown;
-		WaitUntil([&] {
-			auto alerts = KitTestAccess::ShownAlerts();
-			shown = alerts.empty() ? "" : alerts[0];
-			return !shown.empty();
-		}, 20000);
+		WaitUntil(
+			[&] {
+				auto alerts = KitTestAccess::ShownAlerts();
+				shown = alerts.empty() ? "" : alerts[0];
+				return !shown.empty();
+			},
+			20000);
 		unsigned long alert = x.WaitForWindow("Paste");
 		if (alert != 0) {
 			x.Focus(alert);
@@ -148,18 +154,17 @@ class CopiedText : public SelectionFixture, public testing::WithParamInterface<C
 TEST_P(CopiedText, ReachesAnotherProgramWhole)
 {
 	if (GetParam().size > 32 * MiB && Sanitized())
-		GTEST_SKIP() << "the whole view's copy takes too long and too much memory under a sanitizer";
+		GTEST_SKIP()
+			<< "the whole view's copy takes too long and too much memory under a sanitizer";
 	std::string text = Lines(GetParam().size);
 	CopyFromTheView(text);
 	EXPECT_TRUE(SameBytes(ReadWithXclip("clipboard", "UTF8_STRING", 120000), text));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, CopiedText, testing::Values(
-	CopyCase{"Small", 1000},
-	CopyCase{"EightMebibytes", 8 * MiB},
-	CopyCase{"SixteenMebibytes", 16 * MiB},
-	CopyCase{"ThirtyTwoMebibytes", 32 * MiB},
-	CopyCase{"TheWholeView", 256 * MiB}),
+INSTANTIATE_TEST_SUITE_P(Sizes, CopiedText,
+	testing::Values(CopyCase{"Small", 1000}, CopyCase{"EightMebibytes", 8 * MiB},
+		CopyCase{"SixteenMebibytes", 16 * MiB}, CopyCase{"ThirtyTwoMebibytes", 32 * MiB},
+		CopyCase{"TheWholeView", 256 * MiB}),
 	[](const testing::TestParamInfo<CopyCase>& info) { return info.param.name; });
 
 TEST_F(SelectionFixture, ACopyOffersTheTargetsOfIcccm)
@@ -194,9 +199,9 @@ namespace {
 struct PasteCase {
 	const char* name;
 	const char* selection;  // "clipboard" or "primary"
-	const char* how;        // a key, or "middle" for the middle button
+	const char* how;  // a key, or "middle" for the middle button
 	std::string offered;
-	std::string pasted;     // what the field gains; "" when the paste is refused
+	std::string pasted;  // what the field gains; "" when the paste is refused
 	const char* refusedSize = "";  // as the refusal names it
 };
 
@@ -220,29 +225,35 @@ TEST_P(FieldPaste, GoesInWholeOrIsRefusedSayingWhy)
 	else
 		x.Key(paste.how);
 	if (!paste.pasted.empty()) {
-		EXPECT_TRUE(WaitUntil([&] { return std::string(field->Text()) == "q." + paste.pasted; }, 20000))
+		EXPECT_TRUE(
+			WaitUntil([&] { return std::string(field->Text()) == "q." + paste.pasted; }, 20000))
 			<< "the field holds " << std::string(field->Text()).size() << " bytes";
 		EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 		return;
 	}
 	std::string where = std::string(paste.selection) == "clipboard" ? "clipboard" : "selection";
-	EXPECT_EQ(RefusalShown(), "Paste: The " + where + " holds " + paste.refusedSize
-		+ " bytes of text, more than this field takes at once (65,536 bytes). Nothing was pasted.");
+	EXPECT_EQ(RefusalShown(),
+		"Paste: The " + where + " holds " + paste.refusedSize
+			+ " bytes of text, more than this field takes at once (65,536 bytes). Nothing was "
+			  "pasted.");
 	EXPECT_STREQ(field->Text(), "q.");
 	x.Type("x");  // the field still takes typing
 	EXPECT_TRUE(WaitUntil([&] { return std::string(field->Text()) == "q.x"; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, FieldPaste, testing::Values(
-	PasteCase{"Small", "clipboard", "ctrl+v", "example.com", "example.com"},
-	PasteCase{"ShiftInsert", "clipboard", "shift+Insert", "example.org", "example.org"},
-	PasteCase{"NulIsDropped", "clipboard", "ctrl+v", std::string("exa\0mple.com", 12), "example.com"},
-	PasteCase{"TheWholeLimit", "clipboard", "ctrl+v", std::string(kFieldLimit, 'a'), std::string(kFieldLimit, 'a')},
-	PasteCase{"AByteOverTheLimit", "clipboard", "ctrl+v", std::string(kFieldLimit + 1, 'a'), "", "65,537"},
-	PasteCase{"OneMebibyte", "clipboard", "ctrl+v", Lines(MiB), "", "1,048,576"},
-	PasteCase{"SixteenMebibytes", "clipboard", "ctrl+v", Lines(16 * MiB), "", "16,777,216"},
-	PasteCase{"MiddleButton", "primary", "middle", "example.net", "example.net"},
-	PasteCase{"MiddleButtonOneMebibyte", "primary", "middle", Lines(MiB), "", "1,048,576"}),
+INSTANTIATE_TEST_SUITE_P(Sizes, FieldPaste,
+	testing::Values(PasteCase{"Small", "clipboard", "ctrl+v", "example.com", "example.com"},
+		PasteCase{"ShiftInsert", "clipboard", "shift+Insert", "example.org", "example.org"},
+		PasteCase{"NulIsDropped", "clipboard", "ctrl+v", std::string("exa\0mple.com", 12),
+			"example.com"},
+		PasteCase{"TheWholeLimit", "clipboard", "ctrl+v", std::string(kFieldLimit, 'a'),
+			std::string(kFieldLimit, 'a')},
+		PasteCase{"AByteOverTheLimit", "clipboard", "ctrl+v", std::string(kFieldLimit + 1, 'a'), "",
+			"65,537"},
+		PasteCase{"OneMebibyte", "clipboard", "ctrl+v", Lines(MiB), "", "1,048,576"},
+		PasteCase{"SixteenMebibytes", "clipboard", "ctrl+v", Lines(16 * MiB), "", "16,777,216"},
+		PasteCase{"MiddleButton", "primary", "middle", "example.net", "example.net"},
+		PasteCase{"MiddleButtonOneMebibyte", "primary", "middle", Lines(MiB), "", "1,048,576"}),
 	[](const testing::TestParamInfo<PasteCase>& info) { return info.param.name; });
 
 TEST_F(SelectionFixture, TheKitsOwnCopyPastesAsAnyOther)
@@ -256,7 +267,8 @@ TEST_F(SelectionFixture, TheKitsOwnCopyPastesAsAnyOther)
 	CopyFromTheView(large);
 	ClickIntoTheField();
 	x.Key("ctrl+v");
-	EXPECT_EQ(RefusalShown(), "Paste: The clipboard holds 1,048,576 bytes of text, more than this "
+	EXPECT_EQ(RefusalShown(),
+		"Paste: The clipboard holds 1,048,576 bytes of text, more than this "
 		"field takes at once (65,536 bytes). Nothing was pasted.");
 	EXPECT_STREQ(field->Text(), "q.whois.example");
 }
@@ -307,14 +319,15 @@ TEST_P(SilentOwner, IsGivenUpAndTheFieldGoesOn)
 }
 
 constexpr const char* kStopped = "The clipboard did not arrive: the program that holds it "
-	"stopped answering. Nothing was pasted.";
+								 "stopped answering. Nothing was pasted.";
 
-INSTANTIATE_TEST_SUITE_P(Owners, SilentOwner, testing::Values(
-	SilentCase{"NeverAnswers", 0, kStopped},
-	SilentCase{"StopsAfterStartingIncr", 1000, kStopped},
-	SilentCase{"StopsAfterAnnouncingTooMuch", 1048576, "The clipboard holds at least "
-		"1,048,576 bytes of text, more than this field takes at once (65,536 bytes). "
-		"Nothing was pasted."}),
+INSTANTIATE_TEST_SUITE_P(Owners, SilentOwner,
+	testing::Values(SilentCase{"NeverAnswers", 0, kStopped},
+		SilentCase{"StopsAfterStartingIncr", 1000, kStopped},
+		SilentCase{"StopsAfterAnnouncingTooMuch", 1048576,
+			"The clipboard holds at least "
+			"1,048,576 bytes of text, more than this field takes at once (65,536 bytes). "
+			"Nothing was pasted."}),
 	[](const testing::TestParamInfo<SilentCase>& info) { return info.param.name; });
 
 TEST_F(SelectionFixture, ARefusalAlertStillUpDoesNotHoldTheApplicationsEnd)

@@ -95,8 +95,7 @@ TEST(Storage, FoldersItMakesAreTheUsersAloneAndExistingOnesKeepTheirMode)
 		mode_t mode;
 	} const cases[] = {
 		{settings.ConfigFolder(), 0700},  // a missing XDG_CONFIG_HOME
-		{settings.ServerFolder(), 0700},
-		{root, 0751},  // was there: untouched
+		{settings.ServerFolder(), 0700}, {root, 0751},  // was there: untouched
 	};
 	for (const auto& c : cases) {
 		struct stat info {};
@@ -289,9 +288,9 @@ TEST_P(CreateFileThroughALink, IsRefusedAndWritesNothingWhereItPoints)
 	RemoveFolder(outside);
 }
 
-INSTANTIATE_TEST_SUITE_P(Links, CreateFileThroughALink, testing::Values(
-	LinkCase{"Dangling", false, false}, LinkCase{"ToAFileOutside", true, false},
-	LinkCase{"ToAFolderOutside", true, true}),
+INSTANTIATE_TEST_SUITE_P(Links, CreateFileThroughALink,
+	testing::Values(LinkCase{"Dangling", false, false}, LinkCase{"ToAFileOutside", true, false},
+		LinkCase{"ToAFolderOutside", true, true}),
 	[](const testing::TestParamInfo<LinkCase>& info) { return info.param.name; });
 
 TEST(Storage, AFolderThatRefusesNewFilesSaysWhyInTheSystemsWords)

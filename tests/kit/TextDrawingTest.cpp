@@ -55,11 +55,13 @@ TEST_F(TextDrawingFixture, PageKeysMoveByThePageOfLinesThatFit)
 		const char* key;
 		size_t topLine;
 	};
-	for (const Step& step : {Step{"Page_Down", page}, Step{"Page_Down", 2 * page},
-		Step{"Page_Up", page}, Step{"Down", page + 1}, Step{"Page_Up", 1}, Step{"Page_Up", 0}}) {
+	for (const Step& step :
+		{Step{"Page_Down", page}, Step{"Page_Down", 2 * page}, Step{"Page_Up", page},
+			Step{"Down", page + 1}, Step{"Page_Up", 1}, Step{"Page_Up", 0}}) {
 		x.Key(step.key);
-		EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::Grid(view).topLine == step.topLine; },
-			1000)) << "after " << step.key << " the first line shown is "
+		EXPECT_TRUE(
+			WaitUntil([&] { return KitTestAccess::Grid(view).topLine == step.topLine; }, 1000))
+			<< "after " << step.key << " the first line shown is "
 			<< KitTestAccess::Grid(view).topLine << ", not " << step.topLine;
 	}
 }
@@ -69,7 +71,8 @@ TEST_F(TextDrawingFixture, EveryScriptIsDrawnWithAFontThatHasIt)
 	// Line 0 holds a character no font has: the fixed font's missing-glyph mark.
 	const std::vector<std::string> lines = {
 		"\xCD\xB8",
-		"\xE7\x99\xBB\xE9\x8C\xB2\xE8\x80\x85\xE5\x90\x8D\xE3\x83\x89\xE3\x83\xA1\xE3\x82\xA4\xE3\x83\xB3",
+		"\xE7\x99\xBB\xE9\x8C\xB2\xE8\x80\x85\xE5\x90\x8D\xE3\x83\x89\xE3\x83\xA1\xE3\x82\xA4\xE3"
+		"\x83\xB3",
 		"\xD0\x96\xD0\xB8\xD0\xB7\xD0\xBD\xD1\x8C \xCE\xA9\xCE\xBC\xCE\xAD\xCE\xB3\xCE\xB1",
 		"\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7 \xF0\x9F\x98\x80\xF0\x9F\x98\x8E",
 	};
@@ -78,9 +81,8 @@ TEST_F(TextDrawingFixture, EveryScriptIsDrawnWithAFontThatHasIt)
 		text += line + "\n";
 	Show(text);
 	KitTestAccess::TextGrid grid = KitTestAccess::Grid(view);
-	ScreenImage image = Rows(lines.size(), [&](const ScreenImage& shot) {
-		return InkInEachRow(shot, lines.size());
-	});
+	ScreenImage image = Rows(lines.size(),
+		[&](const ScreenImage& shot) { return InkInEachRow(shot, lines.size()); });
 	int cell = grid.cellWidth, height = grid.lineHeight;
 	std::vector<bool> box = image.InkShape(0, 0, cell, height);
 
@@ -113,7 +115,8 @@ TEST_F(TextDrawingFixture, EveryScriptIsDrawnWithAFontThatHasIt)
 
 TEST_F(TextDrawingFixture, TheContextMenuSelectsAllAndCopies)
 {
-	const std::string text = "domain: example.com\r\nstatus: \xE4" "ctive\n";
+	const std::string text = "domain: example.com\r\nstatus: \xE4"
+							 "ctive\n";
 	Show(text);
 	KitTestAccess::TextGrid grid = KitTestAccess::Grid(view);
 	int clickX = int(kWindowFrame.left) + grid.x + 30, clickY = int(kWindowFrame.top) + grid.y + 5;
@@ -139,6 +142,8 @@ TEST_F(TextDrawingFixture, TheContextMenuSelectsAllAndCopies)
 		ASSERT_TRUE(WaitUntil([&] { return x.CountMappedTopLevels() == shown; }));
 	}
 	std::string copied;
-	EXPECT_TRUE(WaitUntil([&] { return (copied = x.Clipboard()) == Present(text.data(), text.size()); }))
-		<< "the clipboard holds: " << copied;
+	EXPECT_TRUE(WaitUntil([&] {
+		return (copied = x.Clipboard()) == Present(text.data(), text.size());
+	})) << "the clipboard holds: "
+		<< copied;
 }

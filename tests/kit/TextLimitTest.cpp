@@ -75,9 +75,8 @@ protected:
 
 	bool ShowsAll()
 	{
-		return WaitUntil([&] {
-			return KitTestAccess::ShownBytes(view) == size_t(view->TextLength());
-		}, 100000);
+		return WaitUntil(
+			[&] { return KitTestAccess::ShownBytes(view) == size_t(view->TextLength()); }, 100000);
 	}
 
 	// Draws the view now, as it stands.

@@ -10,8 +10,7 @@ constexpr int kFixed = 1, kFallback = 2;
 
 // A row of `text`, its first line, from `left` on, 20 columns wide; characters past
 // Latin-1 come from a fallback font.
-RowLayout Row(const std::string& text, size_t left = 0, size_t selectFrom = 0,
-	size_t selectTo = 0)
+RowLayout Row(const std::string& text, size_t left = 0, size_t selectFrom = 0, size_t selectTo = 0)
 {
 	auto bytes = reinterpret_cast<const unsigned char*>(text.data());
 	LineIndex index;
@@ -32,7 +31,8 @@ RowLayout Row(const std::string& text, size_t left = 0, size_t selectFrom = 0,
 
 TEST(TextRows, TheFixedFontsCharactersAreOneRunAndOthersStandAlone)
 {
-	RowLayout row = Row("ab\xC3\xA4\xE7\x99\xBB" "c\n");
+	RowLayout row = Row("ab\xC3\xA4\xE7\x99\xBB"
+						"c\n");
 	ASSERT_EQ(row.pieces.size(), 3u);
 	EXPECT_EQ(row.pieces[0].text, "ab\xC3\xA4");
 	EXPECT_TRUE(row.pieces[0].run);
@@ -54,7 +54,9 @@ TEST(TextRows, AControlByteIsAMarkOfTwoCells)
 
 TEST(TextRows, AWideCharacterAcrossTheLeftEdgeIsDrawnFromBeforeIt)
 {
-	RowLayout row = Row("a\xE7\x99\xBB" "b", 2);
+	RowLayout row = Row("a\xE7\x99\xBB"
+						"b",
+		2);
 	EXPECT_EQ(row.leftCell, 1);
 	ASSERT_EQ(row.pieces.size(), 2u);
 	EXPECT_EQ(row.pieces[0].cells, 2u);

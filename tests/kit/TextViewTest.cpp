@@ -31,10 +31,12 @@ protected:
 	std::string Shown() const
 	{
 		std::string shown;
-		WaitUntil([&] {
-			shown = KitTestAccess::ShownText(view);
-			return !shown.empty();
-		}, 1000);
+		WaitUntil(
+			[&] {
+				shown = KitTestAccess::ShownText(view);
+				return !shown.empty();
+			},
+			1000);
 		return shown;
 	}
 
@@ -71,7 +73,8 @@ TEST_F(TextViewFixture, InsertKeepsTheTextAndEndsBehindWhatItInserted)
 
 TEST_F(TextViewFixture, KeepsEveryByteExactly)
 {
-	const std::string bytes = "line\r\nbare cr\rlf\n\xE4\xF6 latin1 \xC3\xA4 utf8 \xE2\x82\xAC \xF0\x9F";
+	const std::string bytes =
+		"line\r\nbare cr\rlf\n\xE4\xF6 latin1 \xC3\xA4 utf8 \xE2\x82\xAC \xF0\x9F";
 	view->SetText("");
 	view->Insert(bytes.substr(0, 7).c_str());
 	view->Insert(bytes.substr(7).c_str());
@@ -113,13 +116,15 @@ TEST_F(TextViewFixture, ATextBeyondTheLimitKeepsItsFirstBytesAndSaysWhereItStopp
 	ASSERT_EQ(view->TextLength(), int32(kLimit));
 	EXPECT_EQ(view->InsertionPoint(), int32(kLimit));
 	EXPECT_EQ(std::string(view->Text(), kLimit), reply.substr(0, kLimit));
-	const std::string notice = "[The view keeps the first 64 KiB; the rest went to standard output only.]";
+	const std::string notice =
+		"[The view keeps the first 64 KiB; the rest went to standard output only.]";
 	std::string shown;
 	EXPECT_TRUE(WaitUntil([&] {
 		shown = KitTestAccess::ShownText(view);
-		return shown.size() >= notice.size() && shown.compare(shown.size() - notice.size(),
-			notice.size(), notice) == 0;
-	})) << "the display ends with: " << shown.substr(shown.size() - std::min<size_t>(shown.size(), 100));
+		return shown.size() >= notice.size()
+			&& shown.compare(shown.size() - notice.size(), notice.size(), notice) == 0;
+	})) << "the display ends with: "
+		<< shown.substr(shown.size() - std::min<size_t>(shown.size(), 100));
 	EXPECT_GE(KitTestAccess::HeldTextBytes(view), kLimit);
 
 	// Emptied, the view says nothing of the old reply.
@@ -180,16 +185,21 @@ TEST_F(TextViewFixture, AReadOnlyViewCanBeSelectedAndCopied)
 	auto* window = new RecordingWindow("Copy test", BRect(100, 100, 500, 300));
 	window->AddChild(scroll);
 	window->Show();
-	view->SetText("domain: example.com\r\nstatus: \xE4" "ctive\n");
+	view->SetText("domain: example.com\r\nstatus: \xE4"
+				  "ctive\n");
 	unsigned long id = x.WaitForWindow("Copy test");
 	ASSERT_NE(id, 0u);
 	x.Focus(id);
 	x.Click(100 + 100, 100 + 80);  // into the text
 	x.Key("ctrl+a");
 	x.Key("ctrl+c");
-	EXPECT_EQ(x.Clipboard(), "domain: example.com\nstatus: \xC3\xA4" "ctive\n");
+	EXPECT_EQ(x.Clipboard(),
+		"domain: example.com\nstatus: \xC3\xA4"
+		"ctive\n");
 	x.Key("x");  // typing changes nothing
-	EXPECT_STREQ(view->Text(), "domain: example.com\r\nstatus: \xE4" "ctive\n");
+	EXPECT_STREQ(view->Text(),
+		"domain: example.com\r\nstatus: \xE4"
+		"ctive\n");
 }
 
 TEST_F(TextViewFixture, AnEditableViewTakesWhatIsTyped)

@@ -27,8 +27,8 @@ protected:
 		view = new BTextView(BRect(10, 10, 369, 164), "ctlResponse", BRect(0, 0, 340, 100),
 			B_FOLLOW_ALL_SIDES, B_WILL_DRAW);
 		view->MakeEditable(false);
-		auto* scroll = new BScrollView("scroll", view, B_FOLLOW_ALL_SIDES, B_WILL_DRAW, true,
-			true, B_FANCY_BORDER);
+		auto* scroll = new BScrollView("scroll", view, B_FOLLOW_ALL_SIDES, B_WILL_DRAW, true, true,
+			B_FANCY_BORDER);
 		auto* window = new RecordingWindow("Text window test", kWindowFrame);
 		window->AddChild(scroll);
 		window->Show();
@@ -47,8 +47,8 @@ protected:
 			for (size_t at = 0; at < text.size(); at += chunk)
 				view->Insert(text.data() + at, int32(std::min(chunk, text.size() - at)));
 		}
-		ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownBytes(view) == text.size(); },
-			60000));
+		ASSERT_TRUE(
+			WaitUntil([&] { return KitTestAccess::ShownBytes(view) == text.size(); }, 60000));
 	}
 
 	// The view's rows of text as they are on the screen, once `drawn` holds.
@@ -56,10 +56,12 @@ protected:
 	{
 		KitTestAccess::TextGrid grid = KitTestAccess::Grid(view);
 		ScreenImage image;
-		WaitUntil([&] {
-			image = ScreenImage::Capture(id, grid.x, grid.y, 340, int(rows) * grid.lineHeight);
-			return drawn(image);
-		}, 3000);
+		WaitUntil(
+			[&] {
+				image = ScreenImage::Capture(id, grid.x, grid.y, 340, int(rows) * grid.lineHeight);
+				return drawn(image);
+			},
+			3000);
 		return image;
 	}
 
@@ -86,4 +88,3 @@ protected:
 	XDriver x;
 	unsigned long id = 0;
 };
-

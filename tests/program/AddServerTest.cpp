@@ -238,7 +238,8 @@ TEST_P(PastedHost, IsStoredAsTheFieldShowsIt)
 		x.Click(frame.x + 120, frame.y + 15);
 		x.Key("ctrl+v");
 		if (paste.refused)
-			ASSERT_TRUE(WaitUntil([&] { return !dismisser.Seen().empty(); }, 20000)) << "no refusal";
+			ASSERT_TRUE(WaitUntil([&] { return !dismisser.Seen().empty(); }, 20000))
+				<< "no refusal";
 		else
 			ASSERT_TRUE(WaitUntil([&] { return std::string(input->Text()) == paste.servers[0]; }))
 				<< "the field holds \"" << input->Text() << "\"";
@@ -247,7 +248,11 @@ TEST_P(PastedHost, IsStoredAsTheFieldShowsIt)
 	EXPECT_EQ(settings.ListServers(), paste.servers);
 }
 
-INSTANTIATE_TEST_SUITE_P(Pastes, PastedHost, testing::Values(
-	HostPaste{"NulIsDropped", std::string("127.0.\0" "0.1", 10), {"127.0.0.1", "whois.iana.org"}, false},
-	HostPaste{"OneMebibyteIsRefused", std::string(1024 * 1024, 'h'), {"whois.iana.org"}, true}),
+INSTANTIATE_TEST_SUITE_P(Pastes, PastedHost,
+	testing::Values(HostPaste{"NulIsDropped",
+						std::string("127.0.\0"
+									"0.1",
+							10),
+						{"127.0.0.1", "whois.iana.org"}, false},
+		HostPaste{"OneMebibyteIsRefused", std::string(1024 * 1024, 'h'), {"whois.iana.org"}, true}),
 	[](const testing::TestParamInfo<HostPaste>& info) { return info.param.name; });

@@ -32,13 +32,15 @@ protected:
 
 	bool WaitForPixelIn(const XRect& area, bool (*wanted)(unsigned long), int timeoutMs = 5000)
 	{
-		return WaitUntil([&] {
-			for (unsigned long pixel : x.Pixels(main, area)) {
-				if (wanted(pixel))
-					return true;
-			}
-			return false;
-		}, timeoutMs);
+		return WaitUntil(
+			[&] {
+				for (unsigned long pixel : x.Pixels(main, area)) {
+					if (wanted(pixel))
+						return true;
+				}
+				return false;
+			},
+			timeoutMs);
 	}
 };
 

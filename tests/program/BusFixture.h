@@ -62,6 +62,7 @@ inline std::string Dump(uint32_t code, const Fields& fields = {})
 	std::snprintf(head, sizeof head, "BMessage: what = 0x%08X (%u)\n", code, code);
 	std::string text = head;
 	for (size_t i = 0; i < fields.size(); i++)
-		text += "    " + fields[i].first + ", type = 'CSTR' (string), [0] = \"" + fields[i].second + "\"\n";
+		text += "    " + fields[i].first + ", type = 'CSTR' (string), [0] = \"" + fields[i].second
+			+ "\"\n";
 	return fields.empty() ? text + "    (no fields)\n" : text;
 }

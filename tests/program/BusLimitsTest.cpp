@@ -39,14 +39,15 @@ TEST_P(CallSize, IsRefusedAboveTheLimitAndTheProgramGoesOn)
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, CallSize, testing::Values(
-	SizeCase{"FieldsAtTheLimit", ManyFields(4096), ""},
-	SizeCase{"OneFieldTooMany", ManyFields(4097), "more than 4096 fields"},
-	SizeCase{"DataAtTheLimit", {{"k", std::string((1 << 20) - 1, 'd')}}, ""},
-	SizeCase{"OneByteTooMany", {{"k", std::string(1 << 20, 'd')}},
-		"more than 1048576 bytes of field names and values"},
-	SizeCase{"DataSpreadOverFields", {{"a", std::string(1 << 19, 'd')}, {"b", std::string(1 << 19, 'd')}},
-		"more than 1048576 bytes of field names and values"}),
+INSTANTIATE_TEST_SUITE_P(Calls, CallSize,
+	testing::Values(SizeCase{"FieldsAtTheLimit", ManyFields(4096), ""},
+		SizeCase{"OneFieldTooMany", ManyFields(4097), "more than 4096 fields"},
+		SizeCase{"DataAtTheLimit", {{"k", std::string((1 << 20) - 1, 'd')}}, ""},
+		SizeCase{"OneByteTooMany", {{"k", std::string(1 << 20, 'd')}},
+			"more than 1048576 bytes of field names and values"},
+		SizeCase{"DataSpreadOverFields",
+			{{"a", std::string(1 << 19, 'd')}, {"b", std::string(1 << 19, 'd')}},
+			"more than 1048576 bytes of field names and values"}),
 	[](const testing::TestParamInfo<SizeCase>& info) { return info.param.name; });
 
 TEST_F(Bus, AtMost32AddServerWindowsOpenFromOutside)
@@ -101,7 +102,8 @@ TEST_F(Bus, AQueueHoldsAtMost64MiBFromOutsideWhileAnAlertHoldsItsThread)
 	while (accepted < 100 && (answer = client.Post(name, -1, 4646, large)).empty())
 		accepted++;
 	EXPECT_EQ(accepted, 63);
-	EXPECT_EQ(answer, "kit.Error.QueueFull: at most 65536 outside messages, with at most 64 MiB"
+	EXPECT_EQ(answer,
+		"kit.Error.QueueFull: at most 65536 outside messages, with at most 64 MiB"
 		" of fields, wait in one queue");
 
 	DismissAlert("Zembrik Error");

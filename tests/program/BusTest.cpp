@@ -40,7 +40,8 @@ TEST_F(Bus, ServerAddedWithANameAddsItAndWithoutOneChangesNothing)
 	EXPECT_EQ(client.Post(kSharedName, 0, MSG_SERVER_ADDED, {{"AddServer", "whois.ripe.net"}}), "");
 	DismissAlert("SaveServer Called");
 	EXPECT_TRUE(WaitUntil([&] { return settings.ListServers().size() == 2; }));
-	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
+	EXPECT_EQ(settings.ListServers(),
+		(std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
 	EXPECT_EQ(client.Post(kSharedName, -1, B_QUIT_REQUESTED), "");
 	EXPECT_EQ(zembrik->Wait(10000), 0);
 }
@@ -79,13 +80,15 @@ TEST_F(Bus, WithoutASessionBusTheProgramRunsAsUsual)
 TEST_F(Bus, BadInputGetsAnErrorReplyAndBreaksNothing)
 {
 	auto zembrik = Start();
-	EXPECT_NE(client.CallRaw(kSharedName, "PostToApplication", "s", "hello")
-		.find("InvalidArgs"), std::string::npos);
-	EXPECT_NE(client.CallRaw(kSharedName, "PostToWindow", "uua{ss}", 0u, 1u, 0)
-		.find("InvalidArgs"), std::string::npos);
+	EXPECT_NE(client.CallRaw(kSharedName, "PostToApplication", "s", "hello").find("InvalidArgs"),
+		std::string::npos);
+	EXPECT_NE(client.CallRaw(kSharedName, "PostToWindow", "uua{ss}", 0u, 1u, 0).find("InvalidArgs"),
+		std::string::npos);
 	EXPECT_NE(client.CallRaw(kSharedName, "PostToApplication", "ua{su}", 1u, 1, "k", 5u)
-		.find("InvalidArgs"), std::string::npos);
-	EXPECT_NE(client.CallRaw(kSharedName, "NoSuchMethod", "").find("UnknownMethod"), std::string::npos);
+				  .find("InvalidArgs"),
+		std::string::npos);
+	EXPECT_NE(client.CallRaw(kSharedName, "NoSuchMethod", "").find("UnknownMethod"),
+		std::string::npos);
 	EXPECT_EQ(client.Post(kSharedName, 7, 4242), "kit.Error.NoSuchWindow: no window 7");
 	EXPECT_EQ(client.CallRaw(kSharedName, "PostToWindow", "iua{ss}", -3, 4242u, 0),
 		"kit.Error.NoSuchWindow: no window -3");

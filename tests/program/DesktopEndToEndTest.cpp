@@ -41,7 +41,8 @@ protected:
 		EXPECT_EQ(Xprop(dialog, "WM_CLASS"), "WM_CLASS = \"zembrik\", \"Zembrik\"");
 		EXPECT_EQ(Xprop(dialog, "_NET_WM_WINDOW_TYPE"),
 			"_NET_WM_WINDOW_TYPE = _NET_WM_WINDOW_TYPE_DIALOG");
-		EXPECT_EQ(Xprop(dialog, "WM_TRANSIENT_FOR"), "WM_TRANSIENT_FOR: window id # " + HexId(owner));
+		EXPECT_EQ(Xprop(dialog, "WM_TRANSIENT_FOR"),
+			"WM_TRANSIENT_FOR: window id # " + HexId(owner));
 	}
 
 	TemporarySettings settings;
@@ -140,8 +141,8 @@ TEST(ScaledScreen, TheWindowGrowsWithTheDesktopsScaleAndLooksTheSame)
 	settings.AddServer("whois.iana.org");
 	int unscaledWidth = 0;
 	for (const Case& c : cases) {
-		SCOPED_TRACE(std::string(c.resources) + " GDK_SCALE=" + c.gdkScale + " GDK_DPI_SCALE="
-			+ c.gdkDpiScale);
+		SCOPED_TRACE(std::string(c.resources) + " GDK_SCALE=" + c.gdkScale
+			+ " GDK_DPI_SCALE=" + c.gdkDpiScale);
 		PrivateDisplay screen;
 		if (!screen.Started())
 			GTEST_SKIP() << "Xvfb did not start";

@@ -63,8 +63,9 @@ protected:
 		BRect frame = view->Frame();
 		Settle();
 		KitTestAccess::WaitForDrawing();
-		return x.Pixels(id, XRect{int(frame.left), int(frame.top), frame.PixelWidth(),
-			std::max(frame.PixelHeight(), 18)});
+		return x.Pixels(id,
+			XRect{int(frame.left), int(frame.top), frame.PixelWidth(),
+				std::max(frame.PixelHeight(), 18)});
 	}
 
 	XDriver x;

@@ -73,7 +73,8 @@ TEST_F(Dispatch, ConnectFailedShowsItsAlertAndTheProgramGoesOn)
 	unsigned long alert = x.WaitForWindow("Zembrik Error");
 	ASSERT_NE(alert, 0u);
 	EXPECT_EQ(KitTestAccess::ShownAlerts(),
-		std::vector<std::string>{"Zembrik Error: Zembrik was unable to connect to the whois server!"});
+		std::vector<std::string>{
+			"Zembrik Error: Zembrik was unable to connect to the whois server!"});
 	x.Focus(alert);
 	x.Key("Return");
 	EXPECT_TRUE(x.WaitForWindowGone("Zembrik Error"));

@@ -62,18 +62,20 @@ bool ShowsAServer(XDriver& x, unsigned long window)
 bool DismissAlertsUntilShown(XDriver& x, int windows,
 	std::map<std::string, std::set<unsigned long>>* seen)
 {
-	return WaitUntil([&] {
-		bool anyAlert = false;
-		for (const char* title : {"SaveServer Called", "LoadServer"}) {
-			for (unsigned long alert : x.FindWindows(title)) {
-				(*seen)[title].insert(alert);
-				x.Focus(alert);
-				x.Key("Return");
-				anyAlert = true;
+	return WaitUntil(
+		[&] {
+			bool anyAlert = false;
+			for (const char* title : {"SaveServer Called", "LoadServer"}) {
+				for (unsigned long alert : x.FindWindows(title)) {
+					(*seen)[title].insert(alert);
+					x.Focus(alert);
+					x.Key("Return");
+					anyAlert = true;
+				}
 			}
-		}
-		return !anyAlert && int(x.FindWindows("Zembrik_x86").size()) == windows;
-	}, 20000);
+			return !anyAlert && int(x.FindWindows("Zembrik_x86").size()) == windows;
+		},
+		20000);
 }
 
 }  // namespace

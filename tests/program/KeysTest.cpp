@@ -70,11 +70,11 @@ TEST_P(ClosingKey, ClosesTheWindowAsCancelOrOkAndTheProgramGoesOn)
 	EXPECT_TRUE(RunsOnWithNothingStored());
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey, testing::Values(
-	KeyCase{"EscapeInTheAddServerWindow", "Add Server", "Escape"},
-	KeyCase{"CtrlWInTheAddServerWindow", "Add Server", "ctrl+w"},
-	KeyCase{"EscapeOnAnAlert", "Zembrik Error", "Escape"},
-	KeyCase{"CtrlWOnAnAlert", "Zembrik Error", "ctrl+w"}),
+INSTANTIATE_TEST_SUITE_P(Keys, ClosingKey,
+	testing::Values(KeyCase{"EscapeInTheAddServerWindow", "Add Server", "Escape"},
+		KeyCase{"CtrlWInTheAddServerWindow", "Add Server", "ctrl+w"},
+		KeyCase{"EscapeOnAnAlert", "Zembrik Error", "Escape"},
+		KeyCase{"CtrlWOnAnAlert", "Zembrik Error", "ctrl+w"}),
 	[](const testing::TestParamInfo<KeyCase>& info) { return info.param.name; });
 
 TEST_F(Keys, EscapeNeverClosesTheMainWindow)

@@ -86,8 +86,8 @@ enum class Provoke { Nothing, NoDescriptorsLeft, ServerNeverAccepts };
 	query->SetText("example.com");
 	window->PostMessage(MSG_WHOIS);
 	unsigned long alert = x.WaitForWindow("Zembrik Error", 20000);
-	std::fprintf(stderr, "status=[%s] response=[%s] alerts=[%s]\n",
-		OneLine(status->Text()).c_str(), response->Text(),
+	std::fprintf(stderr, "status=[%s] response=[%s] alerts=[%s]\n", OneLine(status->Text()).c_str(),
+		response->Text(),
 		KitTestAccess::ShownAlerts().empty() ? "" : KitTestAccess::ShownAlerts()[0].c_str());
 	std::fflush(stderr);
 	x.Focus(alert);
@@ -123,20 +123,22 @@ TEST_P(FailingStep, ShowsItsAlertThenEndsWithStatusOne)
 	if (c.provoke == Provoke::ServerNeverAccepts && geteuid() != 0)
 		GTEST_SKIP() << "listening on port 43 needs root";
 	std::string expected = "status=\\[" + Literal(OneLine(c.status))
-		+ "\\] response=\\[\\] alerts=\\[" + Literal(std::string("Zembrik Error: ") + c.alert) + "\\]";
+		+ "\\] response=\\[\\] alerts=\\[" + Literal(std::string("Zembrik Error: ") + c.alert)
+		+ "\\]";
 	EXPECT_EXIT(FailingLookup(c.server, c.provoke), testing::ExitedWithCode(1), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Steps, FailingStep, testing::Values(
-	// A name the resolver refuses without asking the network.
-	FailureCase{"Resolve", "no..such.invalid", Provoke::Nothing,
-		"Resolving host name...\n", "Unable to resolve host name!"},
-	FailureCase{"OpenSocket", "127.0.0.1", Provoke::NoDescriptorsLeft,
-		"Resolving host name...\nOpening socket\n", "Unable to open socket!"},
-	// Nothing listens on port 43 of this loopback address.
-	FailureCase{"ConnectRefused", "127.0.0.3", Provoke::Nothing,
-		"Connecting socket\n", "Unable to connect to remote socket!"},
-	// Connecting gives up after its time-out.
-	FailureCase{"ConnectTimesOut", "127.0.0.4", Provoke::ServerNeverAccepts,
-		"Connecting socket\n", "Unable to connect to remote socket!"}),
+INSTANTIATE_TEST_SUITE_P(Steps, FailingStep,
+	testing::Values(
+		// A name the resolver refuses without asking the network.
+		FailureCase{"Resolve", "no..such.invalid", Provoke::Nothing, "Resolving host name...\n",
+			"Unable to resolve host name!"},
+		FailureCase{"OpenSocket", "127.0.0.1", Provoke::NoDescriptorsLeft,
+			"Resolving host name...\nOpening socket\n", "Unable to open socket!"},
+		// Nothing listens on port 43 of this loopback address.
+		FailureCase{"ConnectRefused", "127.0.0.3", Provoke::Nothing, "Connecting socket\n",
+			"Unable to connect to remote socket!"},
+		// Connecting gives up after its time-out.
+		FailureCase{"ConnectTimesOut", "127.0.0.4", Provoke::ServerNeverAccepts,
+			"Connecting socket\n", "Unable to connect to remote socket!"}),
 	[](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });

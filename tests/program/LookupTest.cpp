@@ -59,10 +59,10 @@ TEST_P(RequestBytes, AreTheQueryAndCrLfSentWhole)
 	EXPECT_EQ(server->Requests()[0].size(), GetParam().queryLength + 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Queries, RequestBytes, testing::Values(
-	RequestCase{"Empty", 0}, RequestCase{"FitsTheChunkBuffer", 61},
-	RequestCase{"LargestThatFits", 62}, RequestCase{"OneTooLong", 63},
-	RequestCase{"VeryLong", 10000}),
+INSTANTIATE_TEST_SUITE_P(Queries, RequestBytes,
+	testing::Values(RequestCase{"Empty", 0}, RequestCase{"FitsTheChunkBuffer", 61},
+		RequestCase{"LargestThatFits", 62}, RequestCase{"OneTooLong", 63},
+		RequestCase{"VeryLong", 10000}),
 	[](const testing::TestParamInfo<RequestCase>& info) { return info.param.name; });
 
 struct ReplyCase {
@@ -92,7 +92,8 @@ TEST_P(Replies, AreShownAndEchoedExactly)
 
 namespace {
 
-ReplyScript Pieces(std::vector<std::string> pieces, ReplyScript::Ending ending = ReplyScript::Ending::Close)
+ReplyScript Pieces(std::vector<std::string> pieces,
+	ReplyScript::Ending ending = ReplyScript::Ending::Close)
 {
 	ReplyScript script;
 	for (std::string& piece : pieces)
@@ -108,35 +109,36 @@ const std::string kExactly64(64, '6');
 
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Cases, Replies, testing::Values(
-	ReplyCase{"ChunkOfExactly64", ReplyScript::Whole(kExactly64), kExactly64},
-	ReplyCase{"LongReplyInUnevenChunks", ReplyScript::Chunked(kLong, 1000, 0), kLong},
-	ReplyCase{"CrLfLines", ReplyScript::Chunked(kCrLf, 100, 1), kCrLf},
-	ReplyCase{"Latin1Bytes", ReplyScript::Whole(kLatin1), kLatin1},
-	ReplyCase{"PercentSigns", ReplyScript::Whole("% 100%s %n %d %%\n"), "% 100%s %n %d %%\n"},
-	ReplyCase{"Utf8SplitAcrossChunks", Pieces({"Bor\xC3", "\xA5s \xE7", "\x99\xBB\n"}),
-		"Bor\xC3\xA5s \xE7\x99\xBB\n"},
-	ReplyCase{"NulBytesAreKeptAndEchoed", Pieces({std::string("abc\0hidden", 10), "def\n"}),
-		std::string("abc\0hiddendef\n", 14)},
-	ReplyCase{"CloseAtOnce", ReplyScript::CloseAtOnce(), ""},
-	// A cut-off reply must not look complete.
-	ReplyCase{"ResetMidReply", Pieces({"partial reply\n"}, ReplyScript::Ending::Reset),
-		"partial reply\n", "Connection failed mid-reply\n"}),
+INSTANTIATE_TEST_SUITE_P(Cases, Replies,
+	testing::Values(ReplyCase{"ChunkOfExactly64", ReplyScript::Whole(kExactly64), kExactly64},
+		ReplyCase{"LongReplyInUnevenChunks", ReplyScript::Chunked(kLong, 1000, 0), kLong},
+		ReplyCase{"CrLfLines", ReplyScript::Chunked(kCrLf, 100, 1), kCrLf},
+		ReplyCase{"Latin1Bytes", ReplyScript::Whole(kLatin1), kLatin1},
+		ReplyCase{"PercentSigns", ReplyScript::Whole("% 100%s %n %d %%\n"), "% 100%s %n %d %%\n"},
+		ReplyCase{"Utf8SplitAcrossChunks", Pieces({"Bor\xC3", "\xA5s \xE7", "\x99\xBB\n"}),
+			"Bor\xC3\xA5s \xE7\x99\xBB\n"},
+		ReplyCase{"NulBytesAreKeptAndEchoed", Pieces({std::string("abc\0hidden", 10), "def\n"}),
+			std::string("abc\0hiddendef\n", 14)},
+		ReplyCase{"CloseAtOnce", ReplyScript::CloseAtOnce(), ""},
+		// A cut-off reply must not look complete.
+		ReplyCase{"ResetMidReply", Pieces({"partial reply\n"}, ReplyScript::Ending::Reset),
+			"partial reply\n", "Connection failed mid-reply\n"}),
 	[](const testing::TestParamInfo<ReplyCase>& info) { return info.param.name; });
 
 TEST_F(LookupFixture, StatusNamesEachStepInOrder)
 {
 	server->Play(ReplyScript::Whole("ok\n"));
 	LookupEcho("example.com");
-	EXPECT_EQ(statusTexts.Texts(), (std::vector<std::string>{
-		"Resolving host name...\n",
-		"Resolving host name...\nOpening socket\n",
-		"Binding socket\n",
-		"Connecting socket\n",
-		"Receiving data...",
-		"Closing socket\n",
-		"",
-	}));
+	EXPECT_EQ(statusTexts.Texts(),
+		(std::vector<std::string>{
+			"Resolving host name...\n",
+			"Resolving host name...\nOpening socket\n",
+			"Binding socket\n",
+			"Connecting socket\n",
+			"Receiving data...",
+			"Closing socket\n",
+			"",
+		}));
 }
 
 // Measured with the view's own font: a longer text would be cut at the view's edge.
@@ -162,8 +164,10 @@ TEST_F(LookupFixture, ProgressIsVisibleWhileTheReplyArrives)
 	CaptureStandardOutput();
 	window->PostMessage(MSG_WHOIS);
 	// The display shows the status and the first chunk while the lookup still runs.
-	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(status) == "Receiving data..."; }, 1000));
-	EXPECT_TRUE(WaitUntil([&] { return KitTestAccess::ShownText(response) == "first part\n"; }, 1000));
+	EXPECT_TRUE(
+		WaitUntil([&] { return KitTestAccess::ShownText(status) == "Receiving data..."; }, 1000));
+	EXPECT_TRUE(
+		WaitUntil([&] { return KitTestAccess::ShownText(response) == "first part\n"; }, 1000));
 	EXPECT_TRUE(statusTexts.WaitFor(""));
 	Settle();
 	EXPECT_EQ(CapturedStandardOutput(), "first part\nsecond part\n");

@@ -66,10 +66,12 @@ void StatusRecorder::Clear()
 
 bool StatusRecorder::WaitFor(const std::string& text, int timeoutMs) const
 {
-	return WaitUntil([&] {
-		std::lock_guard<std::mutex> guard(fMutex);
-		return !fTexts.empty() && fTexts.back() == text;
-	}, timeoutMs);
+	return WaitUntil(
+		[&] {
+			std::lock_guard<std::mutex> guard(fMutex);
+			return !fTexts.empty() && fTexts.back() == text;
+		},
+		timeoutMs);
 }
 
 void ProgramFixture::TearDown()
@@ -109,21 +111,26 @@ void ProgramFixture::Lookup(const std::string& text)
 	query->SetText(text.c_str());
 	statusTexts.Clear();
 	window->PostMessage(MSG_WHOIS);
-	ASSERT_TRUE(WaitUntil([&] {
-		std::vector<std::string> texts = statusTexts.Texts();
-		if (texts.empty())
-			return false;
-		const std::string& last = texts.back();
-		return last.empty() || last == "No server chosen\n" || last == "The server stopped answering\n"
-			|| last == "Connection failed mid-reply\n" || last == "Unable to send the query\n";
-	}, 40000)) << "the lookup did not end";
+	ASSERT_TRUE(WaitUntil(
+		[&] {
+			std::vector<std::string> texts = statusTexts.Texts();
+			if (texts.empty())
+				return false;
+			const std::string& last = texts.back();
+			return last.empty() || last == "No server chosen\n"
+				|| last == "The server stopped answering\n"
+				|| last == "Connection failed mid-reply\n" || last == "Unable to send the query\n";
+		},
+		40000))
+		<< "the lookup did not end";
 	Settle();
 }
 
 void ProgramFixture::Settle()
 {
-	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::IsIdle(be_app) && KitTestAccess::IsIdle(window); }))
-		<< "messages still waiting";
+	ASSERT_TRUE(WaitUntil([&] {
+		return KitTestAccess::IsIdle(be_app) && KitTestAccess::IsIdle(window);
+	})) << "messages still waiting";
 }
 
 void ProgramFixture::ChooseAddNewServer(XDriver& x)

@@ -82,8 +82,8 @@ protected:
 	StatusRecorder statusTexts;
 };
 
-#define REQUIRE_SERVER()                                                          \
-	do {                                                                            \
-		if (!StartServer())                                                         \
-			GTEST_SKIP() << "the WHOIS test server needs port 43: " << server->Error(); \
+#define REQUIRE_SERVER()                                                                           \
+	do {                                                                                           \
+		if (!StartServer())                                                                        \
+			GTEST_SKIP() << "the WHOIS test server needs port 43: " << server->Error();            \
 	} while (0)

@@ -33,8 +33,10 @@ TEST_F(QueryField, AMultiLinePasteIsSentAsOneRequestLine)
 	x.Key("ctrl+c");
 	ClickAt(120, 15);  // into the query field
 	x.Key("ctrl+v");
-	ASSERT_TRUE(WaitUntil([&] { return std::string(query->Text()) == "first.example second-line third"; }))
-		<< "the field holds \"" << query->Text() << "\"";
+	ASSERT_TRUE(WaitUntil([&] {
+		return std::string(query->Text()) == "first.example second-line third";
+	})) << "the field holds \""
+		<< query->Text() << "\"";
 
 	server->Play(ReplyScript::Whole("ok\n"));
 	x.Key("Return");
@@ -47,7 +49,7 @@ namespace {
 struct QueryPaste {
 	const char* name;
 	std::string offered;  // on the clipboard, held by xclip
-	std::string sent;     // the request line, without its CR LF
+	std::string sent;  // the request line, without its CR LF
 	bool refused;
 };
 
@@ -90,9 +92,11 @@ TEST_P(PastedQuery, IsSentAsTheFieldShowsIt)
 		<< "sent " << server->Requests()[0].size() << " bytes, not " << paste.sent.size() + 2;
 }
 
-INSTANTIATE_TEST_SUITE_P(Pastes, PastedQuery, testing::Values(
-	QueryPaste{"NulIsDropped", std::string("exa\0mple.com", 12), "q.example.com", false},
-	QueryPaste{"TheWholeLimit", std::string(kFieldLimit, 'a'), "q." + std::string(kFieldLimit, 'a'), false},
-	QueryPaste{"OneMebibyteIsRefused", std::string(1024 * 1024, 'a'), "q.", true},
-	QueryPaste{"SixteenMebibytesAreRefused", std::string(16 * 1024 * 1024, 'a'), "q.", true}),
+INSTANTIATE_TEST_SUITE_P(Pastes, PastedQuery,
+	testing::Values(QueryPaste{"NulIsDropped", std::string("exa\0mple.com", 12), "q.example.com",
+						false},
+		QueryPaste{"TheWholeLimit", std::string(kFieldLimit, 'a'),
+			"q." + std::string(kFieldLimit, 'a'), false},
+		QueryPaste{"OneMebibyteIsRefused", std::string(1024 * 1024, 'a'), "q.", true},
+		QueryPaste{"SixteenMebibytesAreRefused", std::string(16 * 1024 * 1024, 'a'), "q.", true}),
 	[](const testing::TestParamInfo<QueryPaste>& info) { return info.param.name; });

@@ -30,7 +30,16 @@ ReplyScript Dripping()
 	return script;
 }
 
-enum class Way { CloseButton, CtrlQ, CtrlW, BusToApplication, BusToMainWindow, Sigterm, Sigint, Sighup };
+enum class Way {
+	CloseButton,
+	CtrlQ,
+	CtrlW,
+	BusToApplication,
+	BusToMainWindow,
+	Sigterm,
+	Sigint,
+	Sighup
+};
 
 class Quitting : public RunningProgram {
 protected:
@@ -90,11 +99,11 @@ TEST_P(QuitWays, EndTheProgramDuringADrippingReplyKeepingWhatArrived)
 	EXPECT_EQ(zembrik->Output(), kFirstPart);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ways, QuitWays, testing::Values(
-	WayCase{"CloseButton", Way::CloseButton}, WayCase{"CtrlQ", Way::CtrlQ},
-	WayCase{"CtrlW", Way::CtrlW}, WayCase{"BusToTheApplication", Way::BusToApplication},
-	WayCase{"BusToTheMainWindow", Way::BusToMainWindow}, WayCase{"Sigterm", Way::Sigterm},
-	WayCase{"Sigint", Way::Sigint}, WayCase{"Sighup", Way::Sighup}),
+INSTANTIATE_TEST_SUITE_P(Ways, QuitWays,
+	testing::Values(WayCase{"CloseButton", Way::CloseButton}, WayCase{"CtrlQ", Way::CtrlQ},
+		WayCase{"CtrlW", Way::CtrlW}, WayCase{"BusToTheApplication", Way::BusToApplication},
+		WayCase{"BusToTheMainWindow", Way::BusToMainWindow}, WayCase{"Sigterm", Way::Sigterm},
+		WayCase{"Sigint", Way::Sigint}, WayCase{"Sighup", Way::Sighup}),
 	[](const testing::TestParamInfo<WayCase>& info) { return info.param.name; });
 
 TEST_F(Quitting, WhileConnectingToAServerThatNeverAccepts)
@@ -176,8 +185,9 @@ void PreferFltksChooser(const std::string& home)
 {
 	std::string folder = home + "/.fltk/fltk.org";
 	ASSERT_EQ(system(("mkdir -p '" + folder + "'").c_str()), 0);
-	std::ofstream(folder + "/fltk.prefs") << "; FLTK preferences file format 1.0\n"
-		"; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n";
+	std::ofstream(folder + "/fltk.prefs")
+		<< "; FLTK preferences file format 1.0\n"
+		   "; vendor: fltk.org\n; application: fltk\n\n[.]\n\n[./options]\nFNFCUsesGTK:0\n";
 }
 
 std::vector<std::string> NamesIn(const std::string& folder)
@@ -217,7 +227,8 @@ protected:
 	}
 	void TearDown() override { RemoveFolder(home); }
 
-	void StartAt(Chooser chooser, ZembrikProcess::OutputMode output = ZembrikProcess::OutputMode::Collected)
+	void StartAt(Chooser chooser,
+		ZembrikProcess::OutputMode output = ZembrikProcess::OutputMode::Collected)
 	{
 		if (chooser == Chooser::Fltk)
 			PreferFltksChooser(home);
@@ -260,7 +271,8 @@ void PrintTo(const DialogCase& c, std::ostream* os)
 	*os << c.name;
 }
 
-class QuitDuringADialog : public QuittingWithAHome, public testing::WithParamInterface<DialogCase> {};
+class QuitDuringADialog : public QuittingWithAHome,
+						  public testing::WithParamInterface<DialogCase> {};
 
 }  // namespace
 
@@ -287,19 +299,19 @@ TEST_P(QuitDuringADialog, EndsTheProgramAndChoosesNothing)
 	EXPECT_EQ(NamesIn(home), std::vector<std::string>{}) << "quitting saved the reply";
 }
 
-INSTANTIATE_TEST_SUITE_P(Dialogs, QuitDuringADialog, testing::Values(
-	DialogCase{"GtkChooserCloseButton", Dialog::GtkChooser, Way::CloseButton},
-	DialogCase{"GtkChooserCtrlQ", Dialog::GtkChooser, Way::CtrlQ},
-	DialogCase{"GtkChooserSigterm", Dialog::GtkChooser, Way::Sigterm},
-	DialogCase{"GtkChooserBus", Dialog::GtkChooser, Way::BusToApplication},
-	DialogCase{"FltkChooserCloseButton", Dialog::FltkChooser, Way::CloseButton},
-	DialogCase{"FltkChooserCtrlQ", Dialog::FltkChooser, Way::CtrlQ},
-	DialogCase{"FltkChooserSigterm", Dialog::FltkChooser, Way::Sigterm},
-	DialogCase{"FltkChooserBus", Dialog::FltkChooser, Way::BusToApplication},
-	DialogCase{"ContextMenuCloseButton", Dialog::ContextMenu, Way::CloseButton},
-	DialogCase{"ContextMenuCtrlQ", Dialog::ContextMenu, Way::CtrlQ},
-	DialogCase{"ContextMenuSigterm", Dialog::ContextMenu, Way::Sigterm},
-	DialogCase{"ContextMenuBus", Dialog::ContextMenu, Way::BusToApplication}),
+INSTANTIATE_TEST_SUITE_P(Dialogs, QuitDuringADialog,
+	testing::Values(DialogCase{"GtkChooserCloseButton", Dialog::GtkChooser, Way::CloseButton},
+		DialogCase{"GtkChooserCtrlQ", Dialog::GtkChooser, Way::CtrlQ},
+		DialogCase{"GtkChooserSigterm", Dialog::GtkChooser, Way::Sigterm},
+		DialogCase{"GtkChooserBus", Dialog::GtkChooser, Way::BusToApplication},
+		DialogCase{"FltkChooserCloseButton", Dialog::FltkChooser, Way::CloseButton},
+		DialogCase{"FltkChooserCtrlQ", Dialog::FltkChooser, Way::CtrlQ},
+		DialogCase{"FltkChooserSigterm", Dialog::FltkChooser, Way::Sigterm},
+		DialogCase{"FltkChooserBus", Dialog::FltkChooser, Way::BusToApplication},
+		DialogCase{"ContextMenuCloseButton", Dialog::ContextMenu, Way::CloseButton},
+		DialogCase{"ContextMenuCtrlQ", Dialog::ContextMenu, Way::CtrlQ},
+		DialogCase{"ContextMenuSigterm", Dialog::ContextMenu, Way::Sigterm},
+		DialogCase{"ContextMenuBus", Dialog::ContextMenu, Way::BusToApplication}),
 	[](const testing::TestParamInfo<DialogCase>& info) { return info.param.name; });
 
 TEST_F(QuittingWithAHome, TheGtkChooserSavesWhereThePersonSays)
@@ -311,7 +323,8 @@ TEST_F(QuittingWithAHome, TheGtkChooserSavesWhereThePersonSays)
 	OpenChooser();
 	x.Focus(chooser);
 	x.Key("Return");
-	EXPECT_TRUE(WaitUntil([&] { return ReadFileBytes(home + "/reply.txt") == "% a reply to save\n"; }));
+	EXPECT_TRUE(
+		WaitUntil([&] { return ReadFileBytes(home + "/reply.txt") == "% a reply to save\n"; }));
 	EXPECT_TRUE(x.WaitForWindowGone("Save Reply As"));
 	x.RequestClose(main);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
@@ -361,7 +374,8 @@ private:
 
 class QuitDuringASaveFailure : public Quitting, public testing::WithParamInterface<AlertCase> {};
 class QuitDuringALookupFailure : public Quitting, public testing::WithParamInterface<AlertCase> {};
-class QuitDuringAnAlertFromOutside : public Quitting, public testing::WithParamInterface<AlertCase> {};
+class QuitDuringAnAlertFromOutside : public Quitting,
+									 public testing::WithParamInterface<AlertCase> {};
 
 unsigned long OtherWindowTitled(XDriver& x, const std::string& title, unsigned long other)
 {

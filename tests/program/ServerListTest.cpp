@@ -50,7 +50,8 @@ TEST_F(ServerList, FirstStartMakesTheFolderAndTheDefaultServer)
 		"user.BEOS:PREF_APP", value, sizeof value);
 	if (length < 0 && errno == ENOTSUP)
 		GTEST_SKIP() << "no extended attributes on this file system";
-	EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(length, 0))), "application/x-vnd.Zembrik");
+	EXPECT_EQ(std::string(value, size_t(std::max<ssize_t>(length, 0))),
+		"application/x-vnd.Zembrik");
 }
 
 TEST_F(ServerList, AnEmptyFolderGivesOnlyTheFixedItems)
@@ -75,7 +76,8 @@ TEST_F(ServerList, EntriesOfAnyKindAreListedAndTheFirstIsMarked)
 	ASSERT_EQ(labels.size(), 6u);
 	std::vector<std::string> servers(labels.begin() + 2, labels.end());
 	std::sort(servers.begin(), servers.end());
-	EXPECT_EQ(servers, (std::vector<std::string>{"a-folder", "a-link", "whois.example.net", "with content"}));
+	EXPECT_EQ(servers,
+		(std::vector<std::string>{"a-folder", "a-link", "whois.example.net", "with content"}));
 	EXPECT_EQ(MarkedLabel(), labels[2]);  // the folder's own first entry
 }
 
@@ -84,7 +86,8 @@ TEST_F(ServerList, SavingANewServerListsAndMarksIt)
 	settings.AddServer("whois.iana.org");
 	StartProgram();
 	EXPECT_EQ(Add("whois.ripe.net"), std::vector<std::string>{"SaveServer Called"});
-	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
+	EXPECT_EQ(settings.ListServers(),
+		(std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
 	EXPECT_EQ(MarkedLabel(), "whois.ripe.net");
 	EXPECT_EQ(KitTestAccess::ShownLabel(field), "whois.ripe.net");
 	EXPECT_EQ(menu->CountItems(), 4);
@@ -95,10 +98,12 @@ TEST_F(ServerList, SavingAnExistingNameAddsNothingAndMarksIt)
 	settings.AddServer("whois.iana.org");
 	settings.AddServer("whois.ripe.net");
 	StartProgram();
-	std::string other = menu->ItemAt(2)->Label() == std::string("whois.iana.org") ? "whois.ripe.net"
+	std::string other = menu->ItemAt(2)->Label() == std::string("whois.iana.org")
+		? "whois.ripe.net"
 		: "whois.iana.org";
 	Add(other);
-	EXPECT_EQ(settings.ListServers(), (std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
+	EXPECT_EQ(settings.ListServers(),
+		(std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
 	EXPECT_EQ(menu->CountItems(), 4);
 	EXPECT_EQ(MarkedLabel(), other);
 }
@@ -152,10 +157,10 @@ TEST_P(UnstorableName, CreatesNoFileAnywhereAndShowsNoError)
 	EXPECT_NE(access(absolute.c_str(), F_OK), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, UnstorableName, testing::Values(
-	UnstorableCase{"Empty", ""}, UnstorableCase{"Dot", "."}, UnstorableCase{"DotDot", ".."},
-	UnstorableCase{"IntoASubfolder", "sub/evil"}, UnstorableCase{"OutOfTheFolder", "../escaped"},
-	UnstorableCase{"Absolute", "<absolute>"}),
+INSTANTIATE_TEST_SUITE_P(Names, UnstorableName,
+	testing::Values(UnstorableCase{"Empty", ""}, UnstorableCase{"Dot", "."},
+		UnstorableCase{"DotDot", ".."}, UnstorableCase{"IntoASubfolder", "sub/evil"},
+		UnstorableCase{"OutOfTheFolder", "../escaped"}, UnstorableCase{"Absolute", "<absolute>"}),
 	[](const testing::TestParamInfo<UnstorableCase>& info) { return info.param.name; });
 
 TEST_F(ServerList, AFolderThatCannotBeMadeLeavesTheFixedItems)
@@ -211,7 +216,7 @@ protected:
 		settings.AddServer("whois.iana.org");
 		StartProgram();
 		std::string file = obstacle == Obstacle::FileSinceTheStart ? settings.ServerFolder()
-			: settings.ConfigFolder();
+																   : settings.ConfigFolder();
 		RemoveFolder(file);
 		std::ofstream(file) << "not a folder";
 		return file;
@@ -244,10 +249,10 @@ TEST_P(UnusableFolder, AddingAServerSaysWhyAndTheProgramGoesOn)
 	EXPECT_EQ(be_app->CountWindows(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Obstacles, UnusableFolder, testing::Values(
-	UnusableCase{"FileFromTheStart", Obstacle::FileFromTheStart},
-	UnusableCase{"FileSinceTheStart", Obstacle::FileSinceTheStart},
-	UnusableCase{"NoWayToMakeItAgain", Obstacle::NoWayToMakeItAgain}),
+INSTANTIATE_TEST_SUITE_P(Obstacles, UnusableFolder,
+	testing::Values(UnusableCase{"FileFromTheStart", Obstacle::FileFromTheStart},
+		UnusableCase{"FileSinceTheStart", Obstacle::FileSinceTheStart},
+		UnusableCase{"NoWayToMakeItAgain", Obstacle::NoWayToMakeItAgain}),
 	[](const testing::TestParamInfo<UnusableCase>& info) { return info.param.name; });
 
 namespace {
@@ -280,8 +285,9 @@ TEST_P(RefusedServer, SaysWhyAndKeepsTheMarkWhereItWas)
 	added.AddString("AddServer", "whois.arin.net");
 	window->PostMessage(&added);
 	std::string expected = std::string("Zembrik Error: ") + GetParam().alert;
-	ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownAlerts() == std::vector<std::string>{expected}; }))
-		<< (KitTestAccess::ShownAlerts().empty() ? "no alert" : KitTestAccess::ShownAlerts()[0]);
+	ASSERT_TRUE(WaitUntil([&] {
+		return KitTestAccess::ShownAlerts() == std::vector<std::string>{expected};
+	})) << (KitTestAccess::ShownAlerts().empty() ? "no alert" : KitTestAccess::ShownAlerts()[0]);
 	std::string marked = GetParam().markedBefore[0] != '\0' ? GetParam().markedBefore : "(none)";
 	EXPECT_EQ(MarkedLabel(), marked);
 	EXPECT_EQ(menu->CountItems(), 4);
@@ -294,11 +300,11 @@ TEST_P(RefusedServer, SaysWhyAndKeepsTheMarkWhereItWas)
 	EXPECT_EQ(dismisser.Seen(), std::vector<std::string>{"SaveServer Called"});
 }
 
-INSTANTIATE_TEST_SUITE_P(Folders, RefusedServer, testing::Values(
-	RefusedCase{"ReadOnly", ConfinedFolder::Kind::ReadOnly, "whois.ripe.net",
-		"Unable to store the server: Read-only file system"},
-	RefusedCase{"NoInodesLeft", ConfinedFolder::Kind::NoInodesLeft, "",
-		"Unable to store the server: No space left on device"}),
+INSTANTIATE_TEST_SUITE_P(Folders, RefusedServer,
+	testing::Values(RefusedCase{"ReadOnly", ConfinedFolder::Kind::ReadOnly, "whois.ripe.net",
+						"Unable to store the server: Read-only file system"},
+		RefusedCase{"NoInodesLeft", ConfinedFolder::Kind::NoInodesLeft, "",
+			"Unable to store the server: No space left on device"}),
 	[](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(ServerList, ANameAlreadyListedInAReadOnlyFolderIsMarkedWithoutAnError)
@@ -319,8 +325,12 @@ TEST_F(ServerList, ANameThatIsALinkIsMarkedAndNothingIsWrittenThroughIt)
 	settings.AddServer("whois.iana.org");
 	std::string outside = MakeTemporaryFolder();
 	std::ofstream(outside + "/existing") << "kept";
-	ASSERT_EQ(symlink((outside + "/missing").c_str(), (settings.ServerFolder() + "/dangling.example").c_str()), 0);
-	ASSERT_EQ(symlink((outside + "/existing").c_str(), (settings.ServerFolder() + "/linked.example").c_str()), 0);
+	ASSERT_EQ(symlink((outside + "/missing").c_str(),
+				  (settings.ServerFolder() + "/dangling.example").c_str()),
+		0);
+	ASSERT_EQ(symlink((outside + "/existing").c_str(),
+				  (settings.ServerFolder() + "/linked.example").c_str()),
+		0);
 	StartProgram();
 	for (const char* name : {"dangling.example", "linked.example"}) {
 		EXPECT_EQ(Add(name), std::vector<std::string>{"SaveServer Called"}) << name;
@@ -334,7 +344,8 @@ TEST_F(ServerList, ANameThatIsALinkIsMarkedAndNothingIsWrittenThroughIt)
 	in >> content;
 	EXPECT_EQ(content, "kept");
 	char value[64];
-	EXPECT_LT(getxattr((outside + "/existing").c_str(), "user.BEOS:PREF_APP", value, sizeof value), 0);
+	EXPECT_LT(getxattr((outside + "/existing").c_str(), "user.BEOS:PREF_APP", value, sizeof value),
+		0);
 	RemoveFolder(outside);
 }
 
@@ -351,7 +362,8 @@ TEST_F(ServerList, WithTenThousandServersTheKeyboardReachesTheLast)
 	x.Click(frame.x + 120, frame.y + 15);  // into the query field
 	x.Key("Tab");  // the OK button
 	x.Key("Tab");
-	ASSERT_TRUE(WaitUntil([&] { return field->IsFocus(); })) << "Tab does not reach the server menu";
+	ASSERT_TRUE(WaitUntil([&] { return field->IsFocus(); }))
+		<< "Tab does not reach the server menu";
 	x.Key("space");
 	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::OpenPopUp().open; })) << "no pop-up";
 	std::string last = menu->ItemAt(menu->CountItems() - 1)->Label();

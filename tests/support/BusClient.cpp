@@ -36,7 +36,8 @@ sd_bus_message* NewPost(sd_bus* bus, const std::string& destination, int window,
 {
 	sd_bus_message* call = nullptr;
 	const char* method = window < 0 ? "PostToApplication" : "PostToWindow";
-	if (sd_bus_message_new_method_call(bus, &call, destination.c_str(), kPath, kInterface, method) < 0)
+	if (sd_bus_message_new_method_call(bus, &call, destination.c_str(), kPath, kInterface, method)
+		< 0)
 		return nullptr;
 	if (window >= 0)
 		sd_bus_message_append(call, "i", int32_t(window));
@@ -74,18 +75,20 @@ BusClient::~BusClient()
 
 bool BusClient::HasName(const std::string& name, int timeoutMs)
 {
-	return WaitUntil([&] {
-		sd_bus_error error = SD_BUS_ERROR_NULL;
-		sd_bus_message* reply = nullptr;
-		int result = sd_bus_call_method(fBus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-			"org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", name.c_str());
-		int owned = 0;
-		if (result >= 0)
-			sd_bus_message_read(reply, "b", &owned);
-		sd_bus_message_unref(reply);
-		sd_bus_error_free(&error);
-		return owned != 0;
-	}, timeoutMs);
+	return WaitUntil(
+		[&] {
+			sd_bus_error error = SD_BUS_ERROR_NULL;
+			sd_bus_message* reply = nullptr;
+			int result = sd_bus_call_method(fBus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+				"org.freedesktop.DBus", "NameHasOwner", &error, &reply, "s", name.c_str());
+			int owned = 0;
+			if (result >= 0)
+				sd_bus_message_read(reply, "b", &owned);
+			sd_bus_message_unref(reply);
+			sd_bus_error_free(&error);
+			return owned != 0;
+		},
+		timeoutMs);
 }
 
 std::string BusClient::Post(const std::string& destination, int window, uint32_t code,
@@ -101,7 +104,8 @@ std::string BusClient::CallRaw(const std::string& destination, const char* metho
 	const char* types, ...)
 {
 	sd_bus_message* call = nullptr;
-	if (sd_bus_message_new_method_call(fBus, &call, destination.c_str(), kPath, kInterface, method) < 0)
+	if (sd_bus_message_new_method_call(fBus, &call, destination.c_str(), kPath, kInterface, method)
+		< 0)
 		return "could not make the call";
 	va_list arguments;
 	va_start(arguments, types);
@@ -124,9 +128,9 @@ int BusClient::PostBurst(const std::string& destination, int window, uint32_t co
 		return 0;
 	};
 	for (int i = 0; i < count; i++) {
-		sd_bus_message* call = NewPost(fBus, destination, window, code,
-			{{"n", std::to_string(i)}});
-		if (call == nullptr || sd_bus_call_async(fBus, nullptr, call, replied, &tally, 60 * 1000000ULL) < 0)
+		sd_bus_message* call = NewPost(fBus, destination, window, code, {{"n", std::to_string(i)}});
+		if (call == nullptr
+			|| sd_bus_call_async(fBus, nullptr, call, replied, &tally, 60 * 1000000ULL) < 0)
 			tally.failures++;
 		else
 			tally.pending++;

@@ -25,8 +25,7 @@ public:
 	std::string Post(const std::string& destination, int window, uint32_t code,
 		const Fields& fields = {});
 	// Calls the method with arguments of any signature (for bad input).
-	std::string CallRaw(const std::string& destination, const char* method, const char* types,
-		...);
+	std::string CallRaw(const std::string& destination, const char* method, const char* types, ...);
 	// Posts `count` messages without waiting between them; returns the failures.
 	int PostBurst(const std::string& destination, int window, uint32_t code, int count);
 

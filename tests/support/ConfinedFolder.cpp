@@ -21,8 +21,8 @@ std::string Script(ConfinedFolder::Kind kind, const std::string& mountPoint,
 	if (kind == ConfinedFolder::Kind::NoInodesLeft)
 		options += ",nr_inodes=" + std::to_string(3 + servers.size());
 	std::string folder = "'" + mountPoint + "/config/Zembrik'";
-	std::string script = "mount -t tmpfs -o " + options + " tmpfs '" + mountPoint + "'"
-		+ " && mkdir -p " + folder;
+	std::string script =
+		"mount -t tmpfs -o " + options + " tmpfs '" + mountPoint + "'" + " && mkdir -p " + folder;
 	for (const std::string& server : servers)
 		script += " && : > " + folder + "/'" + server + "'";
 	if (kind == ConfinedFolder::Kind::ReadOnly)

@@ -21,8 +21,8 @@
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr bool kSanitizerShadowsMemory = true;
 #elif defined(__has_feature)
-constexpr bool kSanitizerShadowsMemory = __has_feature(address_sanitizer)
-	|| __has_feature(thread_sanitizer);
+constexpr bool kSanitizerShadowsMemory =
+	__has_feature(address_sanitizer) || __has_feature(thread_sanitizer);
 #else
 constexpr bool kSanitizerShadowsMemory = false;
 #endif

@@ -18,9 +18,9 @@ PrivateDisplay::PrivateDisplay()
 		return;
 	std::string fd = std::to_string(pipeFds[1]);
 	char* argv[] = {const_cast<char*>("Xvfb"), const_cast<char*>("-displayfd"), fd.data(),
-		const_cast<char*>("-screen"), const_cast<char*>("0"),
-		const_cast<char*>("1600x1200x24"), const_cast<char*>("-nolisten"),
-		const_cast<char*>("tcp"), const_cast<char*>("-noreset"), nullptr};
+		const_cast<char*>("-screen"), const_cast<char*>("0"), const_cast<char*>("1600x1200x24"),
+		const_cast<char*>("-nolisten"), const_cast<char*>("tcp"), const_cast<char*>("-noreset"),
+		nullptr};
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addclose(&actions, pipeFds[0]);

@@ -11,8 +11,8 @@ ScreenImage ScreenImage::Capture(unsigned long window, int x, int y, int width, 
 	if (display == nullptr)
 		throw std::runtime_error("no X display (is DISPLAY set?)");
 	ScreenImage image;
-	XImage* shot = XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes,
-		ZPixmap);
+	XImage* shot =
+		XGetImage(display, window, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
 	if (shot != nullptr) {
 		image.width = width;
 		image.height = height;

@@ -24,7 +24,11 @@ using Clock = std::chrono::steady_clock;
 
 Atom Named(Display* display, const std::string& name)
 {
-	return XInternAtom(display, name == "clipboard" ? "CLIPBOARD" : name == "primary" ? "PRIMARY" : name.c_str(), False);
+	return XInternAtom(display,
+		name == "clipboard"     ? "CLIPBOARD"
+			: name == "primary" ? "PRIMARY"
+								: name.c_str(),
+		False);
 }
 
 std::string NameOf(Display* display, Atom atom)
@@ -59,8 +63,7 @@ bool WaitForNotify(Display* display, Window window, XEvent* event, Clock::time_p
 
 }  // namespace
 
-ClipOwner::ClipOwner(const std::string& selection, const std::string& bytes)
-	: fSelection(selection)
+ClipOwner::ClipOwner(const std::string& selection, const std::string& bytes) : fSelection(selection)
 {
 	char name[] = "/tmp/zembrik-clip-XXXXXX";
 	int fd = mkstemp(name);
@@ -75,13 +78,16 @@ ClipOwner::ClipOwner(const std::string& selection, const std::string& bytes)
 	}
 	close(fd);
 	// -quiet keeps xclip in the foreground, so that it is ours to end.
-	const char* argv[] = {"xclip", "-quiet", "-selection", selection.c_str(), "-i", fFile.c_str(), nullptr};
+	const char* argv[] = {"xclip", "-quiet", "-selection", selection.c_str(), "-i", fFile.c_str(),
+		nullptr};
 	UnblockedSignals unblocked;
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
 	posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-	if (posix_spawnp(&fPid, "xclip", &actions, unblocked.Attributes(), const_cast<char**>(argv), environ) != 0)
+	if (posix_spawnp(&fPid, "xclip", &actions, unblocked.Attributes(), const_cast<char**>(argv),
+			environ)
+		!= 0)
 		fPid = -1;
 	posix_spawn_file_actions_destroy(&actions);
 }
@@ -125,7 +131,8 @@ bool ClipOwner::Ready(int timeoutMs)
 
 std::string ReadWithXclip(const std::string& selection, const std::string& target, int timeoutMs)
 {
-	const char* argv[] = {"xclip", "-selection", selection.c_str(), "-o", "-t", target.c_str(), nullptr};
+	const char* argv[] = {"xclip", "-selection", selection.c_str(), "-o", "-t", target.c_str(),
+		nullptr};
 	SpawnedProcess process = SpawnWithOutput(const_cast<char**>(argv), environ, false);
 	if (process.pid < 0)
 		return "";
@@ -170,11 +177,12 @@ SelectionPeer::Answer SelectionPeer::Ask(const std::string& selection, const std
 {
 	Answer answer;
 	Atom property = XInternAtom(fDisplay, "PEER_ANSWER", False);
-	XConvertSelection(fDisplay, Named(fDisplay, selection), XInternAtom(fDisplay, target.c_str(), False),
-		property, fWindow, CurrentTime);
+	XConvertSelection(fDisplay, Named(fDisplay, selection),
+		XInternAtom(fDisplay, target.c_str(), False), property, fWindow, CurrentTime);
 	XFlush(fDisplay);
 	XEvent event;
-	if (!WaitForNotify(fDisplay, fWindow, &event, Clock::now() + std::chrono::milliseconds(timeoutMs))
+	if (!WaitForNotify(fDisplay, fWindow, &event,
+			Clock::now() + std::chrono::milliseconds(timeoutMs))
 		|| event.xselection.property == None)
 		return answer;
 	answer.answered = true;
@@ -258,7 +266,8 @@ void SelectionPeer::Stall(const std::string& selection, long size)
 		reply.target = request.target;
 		reply.property = request.property;
 		reply.time = request.time;
-		XSendEvent(display, request.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&reply));
+		XSendEvent(display, request.requestor, False, NoEventMask,
+			reinterpret_cast<XEvent*>(&reply));
 		XFlush(display);
 	}
 	XDestroyWindow(display, owner);

@@ -42,8 +42,8 @@ public:
 
 	struct Answer {
 		bool answered = false;  // a SelectionNotify with a property came
-		std::string type;       // the property's type, "INCR" for an incremental one
-		std::string bytes;      // the first property's bytes (format 8), as the owner wrote it
+		std::string type;  // the property's type, "INCR" for an incremental one
+		std::string bytes;  // the first property's bytes (format 8), as the owner wrote it
 	};
 	// Asks as a reader does, and takes no chunks of an INCR answer.
 	Answer Ask(const std::string& selection, const std::string& target, int timeoutMs = 5000);

@@ -13,8 +13,8 @@
 std::string MakeTemporaryFolder()
 {
 	const char* base = std::getenv("TMPDIR");
-	std::string pattern = std::string(base != nullptr && base[0] == '/' ? base : "/tmp")
-		+ "/zembrik-test-XXXXXX";
+	std::string pattern =
+		std::string(base != nullptr && base[0] == '/' ? base : "/tmp") + "/zembrik-test-XXXXXX";
 	if (mkdtemp(pattern.data()) == nullptr)
 		throw std::runtime_error("mkdtemp failed");
 	return pattern;
@@ -61,4 +61,3 @@ std::vector<std::string> TemporarySettings::ListServers() const
 	std::sort(names.begin(), names.end());
 	return names;
 }
-

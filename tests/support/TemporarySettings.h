@@ -23,4 +23,3 @@ private:
 	std::string fRoot;
 	std::string fConfig;
 };
-

@@ -54,7 +54,9 @@ int IgnoreErrors(Display*, XErrorEvent*)
 
 }  // namespace
 
-XDriver::XDriver() : XDriver(std::string()) {}
+XDriver::XDriver() : XDriver(std::string())
+{
+}
 
 XDriver::XDriver(const std::string& display)
 	: fDisplay(XOpenDisplay(display.empty() ? nullptr : display.c_str()))
@@ -211,7 +213,8 @@ std::vector<unsigned long> XDriver::Numbers(unsigned long window, const std::str
 	unsigned char* data = nullptr;
 	std::vector<unsigned long> numbers;
 	if (XGetWindowProperty(fDisplay, window, XInternAtom(fDisplay, property.c_str(), False), 0,
-			1 << 24, False, AnyPropertyType, &type, &format, &count, &after, &data) != Success)
+			1 << 24, False, AnyPropertyType, &type, &format, &count, &after, &data)
+		!= Success)
 		return numbers;
 	if (data != nullptr && format == 32) {
 		// Xlib hands 32-bit items over as longs.
@@ -376,8 +379,8 @@ void XDriver::RequestClose(unsigned long window)
 
 std::string XDriver::Clipboard(int timeoutMs)
 {
-	Window requestor = XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0,
-		0, 0);
+	Window requestor =
+		XCreateSimpleWindow(fDisplay, DefaultRootWindow(fDisplay), 0, 0, 1, 1, 0, 0, 0);
 	Atom clipboard = XInternAtom(fDisplay, "CLIPBOARD", False);
 	Atom utf8 = XInternAtom(fDisplay, "UTF8_STRING", False);
 	Atom property = XInternAtom(fDisplay, "XDRIVER_CLIP", False);
@@ -397,8 +400,8 @@ std::string XDriver::Clipboard(int timeoutMs)
 		int format;
 		unsigned long count, after;
 		unsigned char* data = nullptr;
-		XGetWindowProperty(fDisplay, requestor, property, 0, 1 << 24, True, AnyPropertyType,
-			&type, &format, &count, &after, &data);
+		XGetWindowProperty(fDisplay, requestor, property, 0, 1 << 24, True, AnyPropertyType, &type,
+			&format, &count, &after, &data);
 		if (data != nullptr) {
 			text.assign(reinterpret_cast<char*>(data), count);
 			XFree(data);

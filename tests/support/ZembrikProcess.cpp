@@ -127,13 +127,15 @@ int ZembrikProcess::Wait(int timeoutMs)
 {
 	if (fStatus >= 0 || fPid <= 0)
 		return fStatus;
-	WaitUntil([&] {
-		int status = 0;
-		if (waitpid(fPid, &status, WNOHANG) != fPid)
-			return false;
-		fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-		return true;
-	}, timeoutMs);
+	WaitUntil(
+		[&] {
+			int status = 0;
+			if (waitpid(fPid, &status, WNOHANG) != fPid)
+				return false;
+			fStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+			return true;
+		},
+		timeoutMs);
 	return fStatus;
 }
 

@@ -59,7 +59,8 @@ int Post(sd_bus_message* call, void* data, sd_bus_error* error, bool toWindow)
 {
 	auto* state = static_cast<BridgeState*>(data);
 	if (!FromSameUser(call, state))
-		return Refuse(error, "kit.Error.AccessDenied", "only the user running the program may post");
+		return Refuse(error, "kit.Error.AccessDenied",
+			"only the user running the program may post");
 	int32_t window = -1;
 	if (toWindow && sd_bus_message_read_basic(call, 'i', &window) <= 0)
 		return Refuse(error, SD_BUS_ERROR_INVALID_ARGS, "the window must be an int32");
@@ -70,13 +71,14 @@ int Post(sd_bus_message* call, void* data, sd_bus_error* error, bool toWindow)
 	if (!state->limits.Admit(toWindow, &message, &reason))
 		return Refuse(error, "kit.Error.LimitReached", reason);
 	status_t posted = toWindow ? state->targets.postToWindow(window, message)
-		: state->targets.postToApplication(message);
+							   : state->targets.postToApplication(message);
 	if (posted == B_BAD_INDEX)
 		return Refuse(error, "kit.Error.NoSuchWindow", "no window " + std::to_string(window));
 	if (posted == B_WOULD_BLOCK)
-		return Refuse(error, "kit.Error.QueueFull", "at most "
-			+ std::to_string(kMostQueuedOutsideMessages) + " outside messages, with at most "
-			+ std::to_string(kMostQueuedOutsideBytes >> 20) + " MiB of fields, wait in one queue");
+		return Refuse(error, "kit.Error.QueueFull",
+			"at most " + std::to_string(kMostQueuedOutsideMessages)
+				+ " outside messages, with at most " + std::to_string(kMostQueuedOutsideBytes >> 20)
+				+ " MiB of fields, wait in one queue");
 	if (posted != B_OK)
 		return Refuse(error, "kit.Error.Quitting", "the application is quitting");
 	return sd_bus_reply_method_return(call, "");

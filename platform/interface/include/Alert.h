@@ -13,10 +13,9 @@ class BAlert {
 public:
 	// The kit's alerts have one button: button1 and button2 must be null, and the
 	// width and spacing are the usual ones whatever is asked.
-	BAlert(const char* title, const char* text, const char* button0,
-		const char* button1 = nullptr, const char* button2 = nullptr,
-		button_width width = B_WIDTH_AS_USUAL, button_spacing spacing = B_EVEN_SPACING,
-		alert_type type = B_INFO_ALERT);
+	BAlert(const char* title, const char* text, const char* button0, const char* button1 = nullptr,
+		const char* button2 = nullptr, button_width width = B_WIDTH_AS_USUAL,
+		button_spacing spacing = B_EVEN_SPACING, alert_type type = B_INFO_ALERT);
 	virtual ~BAlert();
 	BAlert(const BAlert&) = delete;
 	BAlert& operator=(const BAlert&) = delete;

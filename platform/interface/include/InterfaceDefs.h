@@ -23,8 +23,8 @@ enum : uint32 {
 	B_FOLLOW_BOTTOM = resizing::Rule(resizing::kBottom, 0, resizing::kBottom, 0),
 	B_FOLLOW_TOP_BOTTOM = resizing::Rule(resizing::kTop, 0, resizing::kBottom, 0),
 	B_FOLLOW_V_CENTER = resizing::Rule(resizing::kCenter, 0, resizing::kCenter, 0),
-	B_FOLLOW_ALL_SIDES = resizing::Rule(resizing::kTop, resizing::kLeft, resizing::kBottom,
-		resizing::kRight),
+	B_FOLLOW_ALL_SIDES =
+		resizing::Rule(resizing::kTop, resizing::kLeft, resizing::kBottom, resizing::kRight),
 	B_FOLLOW_ALL = B_FOLLOW_ALL_SIDES,
 };
 

@@ -25,8 +25,7 @@ class TextWidget;
 
 class BTextView : public BView {
 public:
-	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode,
-		uint32 flags);
+	BTextView(BRect frame, const char* name, BRect textRect, uint32 resizingMode, uint32 flags);
 	~BTextView() override;
 
 	void SetText(const char* text);

@@ -20,7 +20,16 @@
 using AccessKey = const void*;
 
 enum class AccessRole {
-	Frame, Alert, Label, Entry, PushButton, ComboBox, Text, StatusBar, ScrollPane, Panel
+	Frame,
+	Alert,
+	Label,
+	Entry,
+	PushButton,
+	ComboBox,
+	Text,
+	StatusBar,
+	ScrollPane,
+	Panel
 };
 
 struct AccessNode {
@@ -30,7 +39,7 @@ struct AccessNode {
 	std::string description;
 	int x = 0, y = 0, width = 0, height = 0;  // screen coordinates
 	bool focused = false, focusable = false, editable = false, isDefault = false;
-	bool active = false;     // windows: has the keyboard focus
+	bool active = false;  // windows: has the keyboard focus
 	bool resizable = false;  // windows
 };
 
@@ -93,7 +102,7 @@ public:
 	virtual bool ReadMenu(AccessKey field, AccessMenu* menu) = 0;
 
 	// Acts as a person would; the action runs on the display thread soon after.
-	virtual bool Press(AccessKey node) = 0;        // a button; a menu field opens
+	virtual bool Press(AccessKey node) = 0;  // a button; a menu field opens
 	virtual bool Choose(AccessKey field, int index) = 0;
 	virtual bool Focus(AccessKey node) = 0;
 	// Replaces bytes [start, end) of a text field's shown text with `text`.

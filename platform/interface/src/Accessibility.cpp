@@ -56,7 +56,8 @@ void LoadModule()
 	std::string path = ModulePath();
 	void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
 	auto start = module != nullptr
-		? reinterpret_cast<AccessModuleStart>(dlsym(module, ZEMBRIK_ACCESS_START)) : nullptr;
+		? reinterpret_cast<AccessModuleStart>(dlsym(module, ZEMBRIK_ACCESS_START))
+		: nullptr;
 	if (start == nullptr) {
 		std::fprintf(stderr, "Zembrik: accessibility is on, but %s\n", dlerror());
 		return;
@@ -99,8 +100,8 @@ void Accessibility::WindowClosing(BWindow* window)
 	AccessibleKit::Instance().RemoveWindow(window);
 }
 
-void Accessibility::AlertShown(Fl_Window* window, const std::string& title,
-	const std::string& text, Fl_Widget* message, Fl_Widget* button)
+void Accessibility::AlertShown(Fl_Window* window, const std::string& title, const std::string& text,
+	Fl_Widget* message, Fl_Widget* button)
 {
 	AccessibleKit::Instance().AddAlert(window, title, text, message, button);
 	if (AccessSink* sink = Sink())

@@ -20,7 +20,8 @@ bool ReadFlag(sd_bus* bus, const char* property)
 	sd_bus_message* reply = nullptr;
 	int value = 0;
 	if (sd_bus_message_new_method_call(bus, &call, kLauncher, kLauncherPath,
-			"org.freedesktop.DBus.Properties", "Get") >= 0
+			"org.freedesktop.DBus.Properties", "Get")
+			>= 0
 		&& sd_bus_message_set_auto_start(call, 0) >= 0
 		&& sd_bus_message_append(call, "ss", kStatus, property) >= 0
 		&& sd_bus_call(bus, call, kCallTimeoutUsec, nullptr, &reply) >= 0
@@ -49,7 +50,8 @@ bool WatchLauncher(sd_bus* bus, bool* changed)
 		+ "',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged',arg0='"
 		+ kStatus + "'";
 	std::string owner = std::string("type='signal',sender='org.freedesktop.DBus',"
-		"member='NameOwnerChanged',arg0='") + kLauncher + "'";
+									"member='NameOwnerChanged',arg0='")
+		+ kLauncher + "'";
 	return sd_bus_add_match(bus, nullptr, properties.c_str(), NoteChange, changed) >= 0
 		&& sd_bus_add_match(bus, nullptr, owner.c_str(), NoteChange, changed) >= 0;
 }

@@ -101,8 +101,8 @@ void AccessibleKit::AddWindow(BWindow* window)
 	fShown.push_back(Shown{window, window, window->fDisplayWindow, {}, {}, nullptr, nullptr});
 }
 
-void AccessibleKit::AddAlert(Fl_Window* window, const std::string& title,
-	const std::string& text, Fl_Widget* message, Fl_Widget* button)
+void AccessibleKit::AddAlert(Fl_Window* window, const std::string& title, const std::string& text,
+	Fl_Widget* message, Fl_Widget* button)
 {
 	fShown.push_back(Shown{window, nullptr, window, title, text, message, button});
 }
@@ -110,7 +110,8 @@ void AccessibleKit::AddAlert(Fl_Window* window, const std::string& title,
 void AccessibleKit::RemoveWindow(AccessKey window)
 {
 	fShown.erase(std::remove_if(fShown.begin(), fShown.end(),
-		[&](const Shown& shown) { return shown.key == window; }), fShown.end());
+					 [&](const Shown& shown) { return shown.key == window; }),
+		fShown.end());
 }
 
 BView* AccessibleKit::FindView(const std::vector<BView*>& views, AccessKey key)
@@ -280,8 +281,8 @@ std::vector<AccessKey> AccessibleKit::Children(AccessKey node)
 		return keys;
 	if (found.view == nullptr && found.shown->window == nullptr)
 		return {found.shown->message, found.shown->button};
-	const std::vector<BView*>& views = found.view != nullptr ? found.view->fChildren
-		: found.shown->window->fChildren;
+	const std::vector<BView*>& views =
+		found.view != nullptr ? found.view->fChildren : found.shown->window->fChildren;
 	keys.assign(views.begin(), views.end());
 	return keys;
 }
@@ -404,7 +405,8 @@ bool AccessibleKit::Focus(AccessKey node)
 		if (!found.Valid())
 			return;
 		Fl_Widget* widget = found.view != nullptr ? FocusWidget(found.view)
-			: found.button ? found.shown->button : found.shown->display;
+			: found.button                        ? found.shown->button
+												  : found.shown->display;
 		if (widget == found.shown->display)
 			found.shown->display->show();  // raises it
 		else

@@ -57,7 +57,7 @@ public:
 private:
 	struct Shown {
 		AccessKey key;
-		BWindow* window;        // null for an alert
+		BWindow* window;  // null for an alert
 		Fl_Window* display;
 		std::string title, text;
 		Fl_Widget* message = nullptr;  // alerts

@@ -58,7 +58,8 @@ public:
 		if (fType == B_EMPTY_ALERT)
 			return;
 		Fl_Color colour = fType == B_STOP_ALERT ? FL_RED
-			: fType == B_WARNING_ALERT ? fl_rgb_color(250, 200, 0) : fl_rgb_color(80, 120, 220);
+			: fType == B_WARNING_ALERT          ? fl_rgb_color(250, 200, 0)
+												: fl_rgb_color(80, 120, 220);
 		int size = Look::Pixels(32);
 		fl_color(colour);
 		fl_pie(x(), y(), size, size, 0, 360);
@@ -110,7 +111,8 @@ Fl_Double_Window* MakeAlertWindow(const std::string& title, const std::string& t
 
 	fl_font(Look::kFont, Look::FontSize());
 	std::string label = Look::LiteralLabel(buttonLabel.c_str());
-	int width = std::max(Look::Pixels(kButtonMinWidth), int(fl_width(label.c_str())) + Look::Pixels(20));
+	int width =
+		std::max(Look::Pixels(kButtonMinWidth), int(fl_width(label.c_str())) + Look::Pixels(20));
 	auto* button = new ButtonWidget(alertWidth - margin - width, height - margin - buttonHeight,
 		width, buttonHeight);
 	button->isDefault = true;
@@ -128,8 +130,8 @@ Fl_Double_Window* MakeAlertWindow(const std::string& title, const std::string& t
 
 }  // namespace
 
-BAlert::BAlert(const char* title, const char* text, const char* button0, const char*,
-		const char*, button_width, button_spacing, alert_type type)
+BAlert::BAlert(const char* title, const char* text, const char* button0, const char*, const char*,
+	button_width, button_spacing, alert_type type)
 	: fTitle(title != nullptr ? title : ""), fText(text != nullptr ? text : ""),
 	  fButton(button0 != nullptr ? button0 : "OK"), fType(type)
 {
@@ -163,9 +165,8 @@ int32 BAlert::Go()
 	Fl_Double_Window* window = nullptr;
 	BWindow* owner = Dialogs::OwnerOfThisThread();
 	Dialogs::WaitingForThePerson waiting(owner);
-	DisplayLoop::Call([&] {
-		window = MakeAlertWindow(fTitle, fText, fButton, fType, &answer, owner);
-	});
+	DisplayLoop::Call(
+		[&] { window = MakeAlertWindow(fTitle, fText, fButton, fType, &answer, owner); });
 	if (DisplayLoop::IsDisplayThread()) {
 		while (answer.button < 0)
 			Fl::wait();

@@ -63,8 +63,8 @@ void BackgroundAlerts::Show(const std::string& title, const std::string& text)
 				ThreadReaper::MarkFinished();
 			});
 		} catch (const std::system_error& error) {
-			std::fprintf(stderr, "zembrik: no thread for the alert \"%s\": %s\n",
-				title.c_str(), error.what());
+			std::fprintf(stderr, "zembrik: no thread for the alert \"%s\": %s\n", title.c_str(),
+				error.what());
 			return;
 		}
 		// Known before the thread can end, so that CloseAll never misses it.

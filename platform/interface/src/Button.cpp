@@ -7,7 +7,7 @@
 #include "Look.h"
 
 BButton::BButton(BRect frame, const char* name, const char* label, BMessage* message,
-		uint32 resizingMode, uint32 flags)
+	uint32 resizingMode, uint32 flags)
 	: BView(frame, name, resizingMode, flags), fLabel(label != nullptr ? label : ""),
 	  fMessage(message)
 {

@@ -45,7 +45,7 @@ private:
 	char* fData;
 	size_t fSize = 0;
 	size_t fCapacity = 0;
-	size_t fRoom = 0;       // bytes the stretch holds now, the NUL not counted; 0 unmapped
+	size_t fRoom = 0;  // bytes the stretch holds now, the NUL not counted; 0 unmapped
 	bool fRefused = false;  // the system refused a larger stretch for this text
 	size_t fCommitted = 0;
 };

@@ -131,16 +131,15 @@ void LineIndex::Extend(const unsigned char* text, size_t end)
 const LineIndex::Checkpoint& LineIndex::LastBefore(size_t line, size_t column) const
 {
 	static const Checkpoint kStart = {0, 0, 0};
-	auto after = std::upper_bound(fCheckpoints.begin(), fCheckpoints.end(),
-		std::make_pair(line, column), [](const std::pair<size_t, size_t>& value,
-			const Checkpoint& checkpoint) {
-			return value < std::make_pair(checkpoint.lineEnds, checkpoint.column);
-		});
+	auto after =
+		std::upper_bound(fCheckpoints.begin(), fCheckpoints.end(), std::make_pair(line, column),
+			[](const std::pair<size_t, size_t>& value, const Checkpoint& checkpoint) {
+				return value < std::make_pair(checkpoint.lineEnds, checkpoint.column);
+			});
 	return after == fCheckpoints.begin() ? kStart : *(after - 1);
 }
 
-size_t LineIndex::LineStart(const unsigned char* text, size_t end, bool final,
-	size_t line) const
+size_t LineIndex::LineStart(const unsigned char* text, size_t end, bool final, size_t line) const
 {
 	if (line == 0)
 		return 0;
@@ -154,8 +153,8 @@ size_t LineIndex::LineStart(const unsigned char* text, size_t end, bool final,
 	return walker.at.offset;
 }
 
-LineIndex::Position LineIndex::Seek(const unsigned char* text, size_t end, bool final,
-	size_t line, size_t column) const
+LineIndex::Position LineIndex::Seek(const unsigned char* text, size_t end, bool final, size_t line,
+	size_t column) const
 {
 	const Checkpoint& checkpoint = LastBefore(line, column);
 	Position from = {checkpoint.offset, checkpoint.lineEnds, checkpoint.column};
@@ -185,8 +184,7 @@ LineIndex::Position LineIndex::Locate(const unsigned char* text, size_t end, boo
 	return walker.at;
 }
 
-size_t LineIndex::LineEnd(const unsigned char* text, size_t end, bool final,
-	size_t offset) const
+size_t LineIndex::LineEnd(const unsigned char* text, size_t end, bool final, size_t offset) const
 {
 	Walker walker(text, end, final, Locate(text, end, final, offset));
 	while (walker.Next() && walker.unit.kind != TextUnit::LineEnd)

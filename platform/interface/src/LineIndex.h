@@ -40,7 +40,7 @@ public:
 
 private:
 	struct Checkpoint {
-		size_t offset;    // the first unit starting at or after a 4 KiB boundary
+		size_t offset;  // the first unit starting at or after a 4 KiB boundary
 		size_t lineEnds;  // line ends before it
 		size_t column;
 	};

@@ -66,8 +66,7 @@ void BMenuItem::SetMarkable(bool markable)
 
 // ---- BMenu
 
-BMenu::BMenu(const char* name, menu_layout)
-	: fName(name != nullptr ? name : "")
+BMenu::BMenu(const char* name, menu_layout) : fName(name != nullptr ? name : "")
 {
 }
 
@@ -205,9 +204,9 @@ bool BMenu::Changed()
 	if (fField == nullptr)
 		return false;
 	// A menu rebuilt item by item changes what is shown once, not once per item.
-	if (fLabelFromMarked ? (fMarked != nullptr ? fMarked->fLabel == fLabelShown
-			: fLabelShown.empty())
-		: fName == fLabelShown)
+	if (fLabelFromMarked
+			? (fMarked != nullptr ? fMarked->fLabel == fLabelShown : fLabelShown.empty())
+			: fName == fLabelShown)
 		return false;
 	fLabelShown = ShownLabel();
 	return true;
@@ -293,9 +292,8 @@ public:
 		int left = x() + Fl::box_dx(box()) + Look::Pixels(3);
 		int right = x() + w() - 2 * arrow - Look::Pixels(3);
 		fl_font(Look::kFont, Look::FontSize());
-		std::string shown = MiddleEllipsis(fText, right - left, [](const std::string& text) {
-			return fl_width(text.c_str(), int(text.size()));
-		});
+		std::string shown = MiddleEllipsis(fText, right - left,
+			[](const std::string& text) { return fl_width(text.c_str(), int(text.size())); });
 		fl_color(active_r() ? FL_FOREGROUND_COLOR : fl_inactive(FL_FOREGROUND_COLOR));
 		fl_push_clip(left, y(), std::max(0, right - left), h());
 		fl_draw(shown.c_str(), int(shown.size()), left,
@@ -349,9 +347,8 @@ private:
 };
 
 BMenuField::BMenuField(BRect frame, const char* name, const char* label, BMenu* menu,
-		uint32 resizingMode, uint32 flags)
-	: BView(frame, name, resizingMode, flags), fLabel(label != nullptr ? label : ""),
-	  fMenu(menu)
+	uint32 resizingMode, uint32 flags)
+	: BView(frame, name, resizingMode, flags), fLabel(label != nullptr ? label : ""), fMenu(menu)
 {
 	DisplayLock lock;
 	Fl_Group::current(nullptr);

@@ -31,7 +31,8 @@ void NestedLoops::EndAll()
 	if (Fl_Window* menu = OpenMenu())
 		PressEscape(menu);
 	std::vector<Fl_Window*> modal;
-	for (Fl_Window* window = Fl::first_window(); window != nullptr; window = Fl::next_window(window)) {
+	for (Fl_Window* window = Fl::first_window(); window != nullptr;
+		 window = Fl::next_window(window)) {
 		if (window->modal())
 			modal.push_back(window);
 	}

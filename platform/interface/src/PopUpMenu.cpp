@@ -16,10 +16,10 @@
 namespace {
 
 // In units, drawn as Look::Pixels of them, as the text is.
-constexpr int kLeading = 4;           // a row is the font's height and this much
+constexpr int kLeading = 4;  // a row is the font's height and this much
 constexpr int kSeparatorHeight = 8;
-constexpr int kTextInset = 3;         // between the mark column or edge and the text
-constexpr int kDragDistance = 4;      // pointer travel that makes a press a drag
+constexpr int kTextInset = 3;  // between the mark column or edge and the text
+constexpr int kDragDistance = 4;  // pointer travel that makes a press a drag
 constexpr int kWheelRows = 3;
 
 PopUpMenu* sOpen = nullptr;
@@ -87,14 +87,14 @@ PopUpMenu::PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, in
 	int listHeight = std::min(fList.TotalHeight(), workHeight - 2 * border);
 	bool scrolls = listHeight < fList.TotalHeight();
 	int scrollbarWidth = scrolls ? Look::Pixels(float(Fl::scrollbar_size())) : 0;
-	int natural = 2 * border + MarkWidth(radio, fList) + 2 * Look::Pixels(kTextInset)
-		+ labelWidth + scrollbarWidth;
+	int natural = 2 * border + MarkWidth(radio, fList) + 2 * Look::Pixels(kTextInset) + labelWidth
+		+ scrollbarWidth;
 	// Wide enough for the labels, up to half the screen; longer labels are cut.
 	int widest = std::min(workWidth, std::max(anchorWidth, workWidth / 2));
 	int width = std::min(std::max(natural, anchorWidth), widest);
 	size(width, listHeight + 2 * border);
-	fScrollbar = new Fl_Scrollbar(width - border - scrollbarWidth, border, scrollbarWidth,
-		listHeight);
+	fScrollbar =
+		new Fl_Scrollbar(width - border - scrollbarWidth, border, scrollbarWidth, listHeight);
 	fScrollbar->type(FL_VERTICAL);
 	fScrollbar->linesize(RowHeight());
 	fScrollbar->callback(ScrollbarMoved, this);
@@ -241,12 +241,24 @@ bool PopUpMenu::HandleKey()
 {
 	int page = ListHeight();
 	switch (Fl::event_key()) {
-		case FL_Up: Select(fList.Step(fSelected, -1)); break;
-		case FL_Down: Select(fList.Step(fSelected, 1)); break;
-		case FL_Page_Up: Select(fList.Page(fSelected, -1, page)); break;
-		case FL_Page_Down: Select(fList.Page(fSelected, 1, page)); break;
-		case FL_Home: Select(fList.End(-1)); break;
-		case FL_End: Select(fList.End(1)); break;
+		case FL_Up:
+			Select(fList.Step(fSelected, -1));
+			break;
+		case FL_Down:
+			Select(fList.Step(fSelected, 1));
+			break;
+		case FL_Page_Up:
+			Select(fList.Page(fSelected, -1, page));
+			break;
+		case FL_Page_Down:
+			Select(fList.Page(fSelected, 1, page));
+			break;
+		case FL_Home:
+			Select(fList.End(-1));
+			break;
+		case FL_End:
+			Select(fList.End(1));
+			break;
 		case FL_Enter:
 		case FL_KP_Enter:
 		case ' ':
@@ -269,8 +281,8 @@ bool PopUpMenu::HandleKey()
 // Returns false for what the scroll bar handles.
 bool PopUpMenu::HandleMouse(int event)
 {
-	bool inside = Fl::event_x() >= 0 && Fl::event_y() >= 0 && Fl::event_x() < w()
-		&& Fl::event_y() < h();
+	bool inside =
+		Fl::event_x() >= 0 && Fl::event_y() >= 0 && Fl::event_x() < w() && Fl::event_y() < h();
 	bool onScrollbar = fScrollbar->visible() && Fl::event_inside(fScrollbar);
 	if (fPressedOnScrollbar || (event == FL_PUSH && onScrollbar)) {
 		fPressedOnScrollbar = event != FL_RELEASE;
@@ -361,7 +373,8 @@ void PopUpMenu::DrawMark(int x, int y, int height, bool marked) const
 	}
 	int stroke = Look::LineWidth(), bend = x + size / 2 - Look::Pixels(1);
 	for (int line = 0; line < 2 * stroke; line++) {
-		fl_line(x + inset, top + size / 2 + line - stroke, bend, top + size - Look::Pixels(4) + line);
+		fl_line(x + inset, top + size / 2 + line - stroke, bend,
+			top + size - Look::Pixels(4) + line);
 		fl_line(bend, top + size - Look::Pixels(4) + line, x + size - inset, top + inset + line);
 	}
 }
@@ -370,7 +383,8 @@ const std::string& PopUpMenu::ShownLabel(int row)
 {
 	auto found = fShown.find(row);
 	if (found == fShown.end())
-		found = fShown.emplace(row, MiddleEllipsis(fList.At(row).label, fTextWidth, TextWidth)).first;
+		found =
+			fShown.emplace(row, MiddleEllipsis(fList.At(row).label, fTextWidth, TextWidth)).first;
 	return found->second;
 }
 
@@ -396,8 +410,8 @@ KitTestAccess::ShownPopUp KitTestAccess::OpenPopUp()
 			continue;
 		auto drawn = popUp->fShown.find(row);
 		shown.items.push_back(list.At(row).item);
-		shown.middles.push_back(popUp->y() + popUp->Border() + list.Top(row) - popUp->fOffset
-			+ list.Height(row) / 2);
+		shown.middles.push_back(
+			popUp->y() + popUp->Border() + list.Top(row) - popUp->fOffset + list.Height(row) / 2);
 		shown.labels.push_back(drawn != popUp->fShown.end() ? drawn->second : "");
 	}
 	return shown;

@@ -40,8 +40,8 @@ public:
 private:
 	friend struct KitTestAccess;
 
-	PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, int anchorY,
-		int anchorWidth, int anchorHeight);
+	PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, int anchorY, int anchorWidth,
+		int anchorHeight);
 	void Place(int anchorY, int anchorHeight, int workY, int workHeight);
 	void Close(int row);
 	void Release();

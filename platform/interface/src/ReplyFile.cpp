@@ -16,7 +16,7 @@
 namespace {
 
 constexpr int kMostLinksFollowed = 40;  // as the system's own lookups (ELOOP)
-constexpr size_t kChunk = 1 << 20;      // a cancel is seen between two of these
+constexpr size_t kChunk = 1 << 20;  // a cancel is seen between two of these
 constexpr int kNameAttempts = 16;
 
 // Where a save writes: an open folder and a name in it.
@@ -126,8 +126,8 @@ int CreateTemporary(int folder, std::string& name)
 		name = RandomName();
 		if (name.empty())
 			return -1;
-		int fd = openat(folder, name.c_str(),
-			O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+		int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+			0600);
 		if (fd >= 0 || errno != EEXIST)
 			return fd;
 	}

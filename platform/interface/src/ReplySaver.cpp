@@ -134,7 +134,8 @@ void ChooseWithFltk(const SaveTo& save)
 	if (sChoosersEnded != ended)
 		return;
 	if (shown < 0) {
-		InTheBackground([](SaveProgress&) { return std::string("The file chooser could not be shown."); });
+		InTheBackground(
+			[](SaveProgress&) { return std::string("The file chooser could not be shown."); });
 		return;
 	}
 	if (shown != 0 || chooser.filename() == nullptr || chooser.filename()[0] == '\0')
@@ -159,9 +160,8 @@ std::string ReplySaver::Save(const TextStore& store, const std::string& path)
 
 void ReplySaver::SaveInTheBackground(std::shared_ptr<TextStore> store, const std::string& path)
 {
-	InTheBackground([store, path](SaveProgress& progress) {
-		return ReplyFile::Write(*store, path, progress);
-	});
+	InTheBackground(
+		[store, path](SaveProgress& progress) { return ReplyFile::Write(*store, path, progress); });
 }
 
 void ReplySaver::ChooseAndSave(std::shared_ptr<TextStore> store)

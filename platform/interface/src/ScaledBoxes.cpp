@@ -27,10 +27,22 @@ void Fill(int inset, int x, int y, int w, int h, Fl_Color colour)
 	fl_rectf(x + inset, y + inset, w - 2 * inset, h - 2 * inset);
 }
 
-void UpFrame(int x, int y, int w, int h, Fl_Color) { Frame("AAWWMMTT", x, y, w, h); }
-void DownFrame(int x, int y, int w, int h, Fl_Color) { Frame("WWMMPPAA", x, y, w, h); }
-void ThinUpFrame(int x, int y, int w, int h, Fl_Color) { Frame("HHWW", x, y, w, h); }
-void ThinDownFrame(int x, int y, int w, int h, Fl_Color) { Frame("WWHH", x, y, w, h); }
+void UpFrame(int x, int y, int w, int h, Fl_Color)
+{
+	Frame("AAWWMMTT", x, y, w, h);
+}
+void DownFrame(int x, int y, int w, int h, Fl_Color)
+{
+	Frame("WWMMPPAA", x, y, w, h);
+}
+void ThinUpFrame(int x, int y, int w, int h, Fl_Color)
+{
+	Frame("HHWW", x, y, w, h);
+}
+void ThinDownFrame(int x, int y, int w, int h, Fl_Color)
+{
+	Frame("WWHH", x, y, w, h);
+}
 
 void UpBox(int x, int y, int w, int h, Fl_Color colour)
 {

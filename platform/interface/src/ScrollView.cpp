@@ -76,14 +76,13 @@ BRect FrameAround(const BView* target, bool horizontal, bool vertical, border_st
 	if (horizontal)
 		frame.bottom += B_H_SCROLL_BAR_HEIGHT;
 	float inset = BorderThickness(border);
-	return BRect(frame.left - inset, frame.top - inset, frame.right + inset,
-		frame.bottom + inset);
+	return BRect(frame.left - inset, frame.top - inset, frame.right + inset, frame.bottom + inset);
 }
 
 }  // namespace
 
 BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, uint32 flags,
-		bool horizontal, bool vertical, border_style border)
+	bool horizontal, bool vertical, border_style border)
 	: BView(FrameAround(target, horizontal, vertical, border), name, resizingMode, flags),
 	  fTarget(target)
 {
@@ -94,7 +93,8 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 		Look::PixelWidth(frame), Look::PixelHeight(frame));
 	group->end();
 	group->box(border == B_FANCY_BORDER ? FL_DOWN_FRAME
-		: border == B_PLAIN_BORDER ? FL_BORDER_FRAME : FL_NO_BOX);
+			: border == B_PLAIN_BORDER  ? FL_BORDER_FRAME
+										: FL_NO_BOX);
 	SetWidget(group);
 	if (target == nullptr)
 		return;

@@ -31,9 +31,9 @@ struct Reading {
 	Atom property = None;
 	Atom target = None;
 	bool incremental = false;
-	bool over = false;      // more than the limit: what comes is counted and dropped
-	size_t received = 0;    // bytes the owner sent
-	size_t announced = 0;   // the lower bound an INCR answer gives
+	bool over = false;  // more than the limit: what comes is counted and dropped
+	size_t received = 0;  // bytes the owner sent
+	size_t announced = 0;  // the lower bound an INCR answer gives
 	bool latin1 = false;
 	std::string bytes;
 };
@@ -41,7 +41,7 @@ struct Reading {
 struct Property {
 	Atom type = None;
 	int format = 0;
-	size_t size = 0;    // as the server holds it
+	size_t size = 0;  // as the server holds it
 	std::string bytes;  // read only when no more than asked for
 };
 
@@ -62,7 +62,8 @@ Property Take(Atom name, size_t most)
 	unsigned long count = 0, after = 0;
 	unsigned char* data = nullptr;
 	if (XGetWindowProperty(context.display, context.window, name, 0, 0, False, AnyPropertyType,
-			&property.type, &property.format, &count, &after, &data) != Success)
+			&property.type, &property.format, &count, &after, &data)
+		!= Success)
 		return property;
 	XFree(data);
 	property.size = after;
@@ -72,7 +73,8 @@ Property Take(Atom name, size_t most)
 	}
 	data = nullptr;
 	if (XGetWindowProperty(context.display, context.window, name, 0, long((after + 3) / 4), True,
-			AnyPropertyType, &property.type, &property.format, &count, &after, &data) != Success)
+			AnyPropertyType, &property.type, &property.format, &count, &after, &data)
+		!= Success)
 		return property;
 	size_t unit = property.format == 32 ? sizeof(long) : property.format == 16 ? sizeof(short) : 1;
 	if (data != nullptr)
@@ -128,8 +130,10 @@ void TimedOut(void*)
 	if (given.over)
 		SayTooLarge(given, true);
 	else
-		BackgroundAlerts::Show("Paste", Where(given.request.clipboard) + " did not arrive: the "
-			"program that holds it stopped answering. Nothing was pasted.");
+		BackgroundAlerts::Show("Paste",
+			Where(given.request.clipboard)
+				+ " did not arrive: the "
+				  "program that holds it stopped answering. Nothing was pasted.");
 	StartNext();
 }
 
@@ -174,7 +178,8 @@ void Answered()
 		// Deleting the property asked for the first chunk.
 		sNow.incremental = true;
 		if (answer.bytes.size() >= sizeof(long))
-			sNow.announced = size_t(std::max(0L, *reinterpret_cast<const long*>(answer.bytes.data())));
+			sNow.announced =
+				size_t(std::max(0L, *reinterpret_cast<const long*>(answer.bytes.data())));
 		sNow.over = sNow.announced > limit;
 		Arm();
 		return;
@@ -201,7 +206,8 @@ void Notified(const XSelectionEvent& event)
 {
 	Context& context = TheContext();
 	bool ours = sNow.active && event.selection == context.Selection(sNow.request.clipboard)
-		&& event.target == sNow.target && (event.property == None || event.property == sNow.property);
+		&& event.target == sNow.target
+		&& (event.property == None || event.property == sNow.property);
 	if (!ours) {
 		// A late answer to a paste given up.
 		if (event.property != None && event.property != sNow.property)

@@ -54,7 +54,8 @@ size_t OneRequestBytes()
 
 bool Watch(Window window)
 {
-	if (std::any_of(sWatched.begin(), sWatched.end(), [&](const Watched& w) { return w.window == window; }))
+	if (std::any_of(sWatched.begin(), sWatched.end(),
+			[&](const Watched& w) { return w.window == window; }))
 		return true;
 	Context& context = TheContext();
 	XWindowAttributes attributes;
@@ -68,9 +69,11 @@ bool Watch(Window window)
 
 void Unwatch(Window window, bool gone)
 {
-	if (std::any_of(sTransfers.begin(), sTransfers.end(), [&](const Transfer& t) { return t.requestor == window; }))
+	if (std::any_of(sTransfers.begin(), sTransfers.end(),
+			[&](const Transfer& t) { return t.requestor == window; }))
 		return;
-	auto found = std::find_if(sWatched.begin(), sWatched.end(), [&](const Watched& w) { return w.window == window; });
+	auto found = std::find_if(sWatched.begin(), sWatched.end(),
+		[&](const Watched& w) { return w.window == window; });
 	if (found == sWatched.end())
 		return;
 	if (!gone)
@@ -111,8 +114,8 @@ void StartIncremental(Window requestor, Atom property, Atom type,
 		sTransfers.erase(same);
 	long size = long(std::min<size_t>(bytes->size(), size_t(std::numeric_limits<long>::max())));
 	Context& context = TheContext();
-	XChangeProperty(context.display, requestor, property, context.atoms.incr, 32,
-		PropModeReplace, reinterpret_cast<unsigned char*>(&size), 1);
+	XChangeProperty(context.display, requestor, property, context.atoms.incr, 32, PropModeReplace,
+		reinterpret_cast<unsigned char*>(&size), 1);
 	sTransfers.push_back({requestor, property, type, std::move(bytes), 0, Clock::now()});
 	if (!Fl::has_timeout(Sweep))
 		Fl::add_timeout(kSweepSeconds, Sweep);
@@ -139,8 +142,8 @@ bool Convert(const XSelectionRequestEvent& request, Atom property, const Offerin
 	const Atoms& atoms = context.atoms;
 	if (request.target == atoms.targets) {
 		Atom targets[] = {atoms.targets, atoms.timestamp, atoms.utf8, atoms.string, atoms.text};
-		XChangeProperty(context.display, request.requestor, property, XA_ATOM, 32,
-			PropModeReplace, reinterpret_cast<unsigned char*>(targets), 5);
+		XChangeProperty(context.display, request.requestor, property, XA_ATOM, 32, PropModeReplace,
+			reinterpret_cast<unsigned char*>(targets), 5);
 		return true;
 	}
 	if (request.target == atoms.timestamp) {
@@ -160,7 +163,8 @@ bool Convert(const XSelectionRequestEvent& request, Atom property, const Offerin
 
 bool AskedWhileOurs(Time asked, const Offering& offer)
 {
-	return offer.text && (asked == CurrentTime || offer.since == CurrentTime || asked >= offer.since);
+	return offer.text
+		&& (asked == CurrentTime || offer.since == CurrentTime || asked >= offer.since);
 }
 
 }  // namespace
@@ -218,10 +222,12 @@ bool PropertyChanged(const XPropertyEvent& event)
 		[&](const Transfer& t) { return t.requestor == event.window && t.property == event.atom; });
 	if (transfer == sTransfers.end())
 		return false;
-	size_t length = std::min({transfer->bytes->size() - transfer->sent, kLargestChunk, OneRequestBytes()});
+	size_t length =
+		std::min({transfer->bytes->size() - transfer->sent, kLargestChunk, OneRequestBytes()});
 	Context& context = TheContext();
 	XChangeProperty(context.display, transfer->requestor, transfer->property, transfer->type, 8,
-		PropModeReplace, reinterpret_cast<const unsigned char*>(transfer->bytes->data() + transfer->sent),
+		PropModeReplace,
+		reinterpret_cast<const unsigned char*>(transfer->bytes->data() + transfer->sent),
 		int(length));
 	XFlush(context.display);
 	transfer->sent += length;

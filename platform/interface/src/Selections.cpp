@@ -55,9 +55,8 @@ int HandleEvent(void* event, void*)
 
 Atoms InternAtoms(Display* display)
 {
-	const char* names[] = {"PRIMARY", "CLIPBOARD", "TARGETS", "TIMESTAMP", "UTF8_STRING",
-		"TEXT", "INCR", "ZEMBRIK_PASTE_0", "ZEMBRIK_PASTE_1", "ZEMBRIK_PASTE_2",
-		"ZEMBRIK_PASTE_3"};
+	const char* names[] = {"PRIMARY", "CLIPBOARD", "TARGETS", "TIMESTAMP", "UTF8_STRING", "TEXT",
+		"INCR", "ZEMBRIK_PASTE_0", "ZEMBRIK_PASTE_1", "ZEMBRIK_PASTE_2", "ZEMBRIK_PASTE_3"};
 	Atom atoms[sizeof names / sizeof names[0]];
 	XInternAtoms(display, const_cast<char**>(names), int(sizeof names / sizeof names[0]), False,
 		atoms);
@@ -96,8 +95,8 @@ Context& TheContext()
 	context.display = fl_display;
 	XSetWindowAttributes attributes = {};
 	attributes.event_mask = PropertyChangeMask;
-	context.window = XCreateWindow(fl_display, RootWindow(fl_display, fl_screen), -10, -10, 1,
-		1, 0, 0, InputOnly, CopyFromParent, CWEventMask, &attributes);
+	context.window = XCreateWindow(fl_display, RootWindow(fl_display, fl_screen), -10, -10, 1, 1, 0,
+		0, InputOnly, CopyFromParent, CWEventMask, &attributes);
 	context.atoms = InternAtoms(fl_display);
 	long units = XExtendedMaxRequestSize(fl_display);
 	if (units == 0)
@@ -170,9 +169,10 @@ std::string Grouped(size_t number)
 
 void RefuseTooLarge(const std::string& where, size_t size, bool atLeast, size_t limit)
 {
-	BackgroundAlerts::Show("Paste", where + " holds " + (atLeast ? "at least " : "")
-		+ Grouped(size) + " bytes of text, more than this field takes at once ("
-		+ Grouped(limit) + " bytes). Nothing was pasted.");
+	BackgroundAlerts::Show("Paste",
+		where + " holds " + (atLeast ? "at least " : "") + Grouped(size)
+			+ " bytes of text, more than this field takes at once (" + Grouped(limit)
+			+ " bytes). Nothing was pasted.");
 }
 
 }  // namespace Selections

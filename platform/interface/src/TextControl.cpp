@@ -104,7 +104,8 @@ void KeepOnOneLine(Fl_Input* input)
 {
 	const char* text = input->value();
 	int size = input->size();
-	if (std::memchr(text, '\n', size_t(size)) == nullptr && std::memchr(text, '\r', size_t(size)) == nullptr)
+	if (std::memchr(text, '\n', size_t(size)) == nullptr
+		&& std::memchr(text, '\r', size_t(size)) == nullptr)
 		return;
 	std::string line;
 	int position = input->position(), mark = input->mark();
@@ -124,7 +125,7 @@ void KeepOnOneLine(Fl_Input* input)
 }  // namespace
 
 BTextControl::BTextControl(BRect frame, const char* name, const char* label, const char* text,
-		BMessage* message, uint32 resizingMode, uint32 flags)
+	BMessage* message, uint32 resizingMode, uint32 flags)
 	: BView(frame, name, resizingMode, flags), fLabel(label != nullptr ? label : ""),
 	  fMessage(message), fText(text != nullptr ? text : "")
 {

@@ -17,7 +17,7 @@ struct TextUnit {
 	enum Kind { Character, Control, LineEnd, Tab };
 	Kind kind = Character;
 	char32_t character = 0;  // a Character's; a Control's byte
-	size_t bytes = 0;        // 0: undecided until more bytes arrive
+	size_t bytes = 0;  // 0: undecided until more bytes arrive
 };
 
 constexpr size_t kTabCells = 8;

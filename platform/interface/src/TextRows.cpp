@@ -14,8 +14,8 @@ bool Extends(const RowPiece& piece, size_t cell, bool selected)
 
 // A character of the fixed font joins the run before it; any other stands alone,
 // centred in its cells when drawn.
-void AddCharacter(RowLayout* row, const RowRequest& request, char32_t character,
-	size_t cell, size_t cells, bool selected)
+void AddCharacter(RowLayout* row, const RowRequest& request, char32_t character, size_t cell,
+	size_t cells, bool selected)
 {
 	int font = request.fontFor(character);
 	bool run = font == request.fixedFont && cells == 1;
@@ -52,8 +52,8 @@ void AddControlMark(RowLayout* row, const RowRequest& request, char32_t byte, si
 RowLayout LayOutRow(const LineIndex& index, const RowRequest& request)
 {
 	RowLayout row;
-	LineIndex::Position at = index.Seek(request.bytes, request.end, true, request.line,
-		request.leftColumn);
+	LineIndex::Position at =
+		index.Seek(request.bytes, request.end, true, request.line, request.leftColumn);
 	row.leftCell = (long long)request.leftColumn - (long long)at.column;
 	size_t column = at.column;
 	size_t offset = at.offset;

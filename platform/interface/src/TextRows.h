@@ -12,7 +12,7 @@
 #include "LineIndex.h"
 
 struct RowPiece {
-	size_t cell = 0;   // first cell, counted from the row's left edge
+	size_t cell = 0;  // first cell, counted from the row's left edge
 	size_t cells = 0;  // cells it stands in
 	int font = 0;
 	bool selected = false;
@@ -29,10 +29,10 @@ struct RowLayout {
 
 struct RowRequest {
 	const unsigned char* bytes = nullptr;
-	size_t end = 0;          // bytes that may be read
+	size_t end = 0;  // bytes that may be read
 	size_t line = 0;
-	size_t leftColumn = 0;   // the first column shown
-	size_t columns = 0;      // how many are shown
+	size_t leftColumn = 0;  // the first column shown
+	size_t columns = 0;  // how many are shown
 	size_t selectionFrom = 0, selectionTo = 0;
 	int fixedFont = 0;
 	std::function<int(char32_t)> fontFor;

@@ -33,10 +33,10 @@ public:
 	struct Snapshot {
 		const unsigned char* bytes;
 		size_t size;
-		uint64_t generation;   // changes with every change but appending
+		uint64_t generation;  // changes with every change but appending
 		uint64_t replacement;  // changes when the whole text is replaced
 		bool truncated;
-		size_t stoppedAt;      // the text's size when bytes were last dropped
+		size_t stoppedAt;  // the text's size when bytes were last dropped
 	};
 	Snapshot Read() const;
 	std::unique_lock<std::mutex> LockForReading() const

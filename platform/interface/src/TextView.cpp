@@ -69,8 +69,7 @@ void TextSync::Schedule(BTextView* view, bool now)
 	});
 }
 
-BTextView::BTextView(BRect frame, const char* name, BRect, uint32 resizingMode,
-		uint32 flags)
+BTextView::BTextView(BRect frame, const char* name, BRect, uint32 resizingMode, uint32 flags)
 	: BView(frame, name, resizingMode, flags), fStore(std::make_shared<TextStore>(kTextLimit))
 {
 	DisplayLock lock;
@@ -87,8 +86,7 @@ BTextView::~BTextView()
 {
 	DisplayLock lock;  // no sync runs meanwhile
 	std::lock_guard<std::mutex> guard(sDirtyMutex);
-	sDirtyViews.erase(std::remove(sDirtyViews.begin(), sDirtyViews.end(), this),
-		sDirtyViews.end());
+	sDirtyViews.erase(std::remove(sDirtyViews.begin(), sDirtyViews.end(), this), sDirtyViews.end());
 }
 
 void BTextView::SetText(const char* text)
@@ -197,8 +195,7 @@ size_t KitTestAccess::ShownBytes(const BTextView* view)
 	return view->fTextWidget->TakenIn();
 }
 
-void KitTestAccess::SetTextObserver(BTextView* view,
-	std::function<void(const char* text)> observer)
+void KitTestAccess::SetTextObserver(BTextView* view, std::function<void(const char* text)> observer)
 {
 	std::lock_guard<std::mutex> guard(view->fStore->writeMutex);
 	view->fObserver = std::move(observer);

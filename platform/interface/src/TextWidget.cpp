@@ -346,14 +346,17 @@ void TextWidget::DrawRows()
 		caret = fIndex.Locate(text.bytes, fTakenIn, true, fCaret);
 	reading.unlock();
 
-	Fl_Color selectionColour = Fl::focus() == this ? selection_color()
+	Fl_Color selectionColour = Fl::focus() == this
+		? selection_color()
 		: fl_color_average(selection_color(), color(), 0.5f);
 	int x0 = TextX();
 	for (size_t r = 0; r < rows.size(); r++) {
 		const RowLayout& row = rows[r];
 		int top = TextY() + int(r) * fLineHeight;
 		int baseline = Baseline(top);
-		auto cellX = [&](size_t cell) { return x0 + int((long long)cell - row.leftCell) * fCellWidth; };
+		auto cellX = [&](size_t cell) {
+			return x0 + int((long long)cell - row.leftCell) * fCellWidth;
+		};
 		fl_color(selectionColour);
 		for (const auto& shade : row.shades)
 			fl_rectf(cellX(shade.first), top, int(shade.second) * fCellWidth, fLineHeight);

@@ -104,16 +104,16 @@ private:
 	LineIndex fIndex;
 	uint64_t fGeneration = ~uint64_t(0);
 	uint64_t fReplacement = ~uint64_t(0);
-	size_t fTakenIn = 0;     // bytes of the current text taken in
-	size_t fLines = 1;       // lines of the text taken in, an undecided tail's included
+	size_t fTakenIn = 0;  // bytes of the current text taken in
+	size_t fLines = 1;  // lines of the text taken in, an undecided tail's included
 	bool fLastLineEmpty = true;
 	bool fTruncated = false;
 	bool fCaughtUp = true;
-	std::string fNotice;     // where the text stopped, once it did
+	std::string fNotice;  // where the text stopped, once it did
 
-	size_t fTop = 0;         // first line shown
-	size_t fLeft = 0;        // first column shown
-	size_t fAnchor = 0;      // the selection is [anchor, caret) in either order
+	size_t fTop = 0;  // first line shown
+	size_t fLeft = 0;  // first column shown
+	size_t fAnchor = 0;  // the selection is [anchor, caret) in either order
 	size_t fCaret = 0;
 	int fDragX = 0, fDragY = 0;
 	bool fEditable = true;

@@ -48,7 +48,9 @@ int TextWidget::handle(int event)
 {
 	switch (event) {
 		case FL_PUSH: {
-			if (fBarWidth > 0 && (Fl::event_inside(static_cast<const Fl_Widget*>(fVertical)) || Fl::event_inside(static_cast<const Fl_Widget*>(fHorizontal))))
+			if (fBarWidth > 0
+				&& (Fl::event_inside(static_cast<const Fl_Widget*>(fVertical))
+					|| Fl::event_inside(static_cast<const Fl_Widget*>(fHorizontal))))
 				return Fl_Group::handle(event);
 			if (Fl::focus() != this) {
 				// A click gives the focus even to a view Tab passes by; FLTK only gives it
@@ -123,7 +125,8 @@ int TextWidget::handle(int event)
 			Fl_Group::handle(event);
 			if (window() != nullptr)
 				window()->cursor(Fl::event_inside(TextX(), TextY(), TextWidth(), TextHeight())
-					? FL_CURSOR_INSERT : FL_CURSOR_DEFAULT);
+						? FL_CURSOR_INSERT
+						: FL_CURSOR_DEFAULT);
 			return 1;
 		case FL_LEAVE:
 			if (window() != nullptr)
@@ -138,8 +141,8 @@ size_t TextWidget::OffsetAt(int x, int y) const
 {
 	long long row = y < TextY() ? -1 : (y - TextY()) / fLineHeight;
 	size_t line = std::min(Toward(fTop, row), fLines - 1);
-	size_t column = Toward(fLeft, (x - TextX() + fCellWidth / 2) / fCellWidth
-		- (x < TextX() ? 1 : 0));
+	size_t column =
+		Toward(fLeft, (x - TextX() + fCellWidth / 2) / fCellWidth - (x < TextX() ? 1 : 0));
 	auto reading = fStore->LockForReading();
 	TextStore::Snapshot text = fStore->Read();
 	if (text.generation != fGeneration)
@@ -157,7 +160,8 @@ void TextWidget::SelectAround(size_t offset, int clicks)
 		return;
 	size_t from = offset, to = offset;
 	if (clicks >= 2) {
-		from = fIndex.LineStart(text.bytes, end, true, fIndex.Locate(text.bytes, end, true, offset).line);
+		from = fIndex.LineStart(text.bytes, end, true,
+			fIndex.Locate(text.bytes, end, true, offset).line);
 		to = fIndex.LineEnd(text.bytes, end, true, offset);
 		if (to < end)
 			to += DecodeUnit(text.bytes + to, end - to, true).bytes;
@@ -323,13 +327,17 @@ size_t TextWidget::MovedCaret(int key) const
 		return 0;
 	bool ctrl = Fl::event_state(FL_CTRL) != 0;
 	LineIndex::Position at = fIndex.Locate(text.bytes, end, true, fCaret);
-	long long lines = key == FL_Up ? -1 : key == FL_Down ? 1
-		: key == FL_Page_Up ? -(long long)PageLines() : (long long)PageLines();
+	long long lines = key == FL_Up ? -1
+		: key == FL_Down           ? 1
+		: key == FL_Page_Up        ? -(long long)PageLines()
+								   : (long long)PageLines();
 	switch (key) {
 		case FL_Left:
 			return PreviousBoundary(text.bytes, at.offset);
 		case FL_Right:
-			return at.offset < end ? at.offset + DecodeUnit(text.bytes + at.offset, end - at.offset, true).bytes : end;
+			return at.offset < end
+				? at.offset + DecodeUnit(text.bytes + at.offset, end - at.offset, true).bytes
+				: end;
 		case FL_Home:
 			return ctrl ? 0 : fIndex.LineStart(text.bytes, end, true, at.line);
 		case FL_End:
@@ -371,7 +379,8 @@ void TextWidget::Paste(int clipboard)
 void TextWidget::ShowMenu(int x, int y)
 {
 	Fl_Menu_Item items[] = {
-		{"Copy", FL_CTRL + 'c', nullptr, nullptr, fAnchor != fCaret ? 0 : FL_MENU_INACTIVE, 0, 0, 0, 0},
+		{"Copy", FL_CTRL + 'c', nullptr, nullptr, fAnchor != fCaret ? 0 : FL_MENU_INACTIVE, 0, 0, 0,
+			0},
 		{"Select All", FL_CTRL + 'a', nullptr, nullptr, 0, 0, 0, 0, 0},
 		{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0},
 		{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},

@@ -12,8 +12,7 @@
 #include "KitTestAccess.h"
 
 BView::BView(BRect frame, const char* name, uint32 resizingMode, uint32 flags)
-	: fFrame(frame), fName(name != nullptr ? name : ""), fResizingMode(resizingMode),
-	  fFlags(flags)
+	: fFrame(frame), fName(name != nullptr ? name : ""), fResizingMode(resizingMode), fFlags(flags)
 {
 }
 

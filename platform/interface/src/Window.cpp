@@ -31,7 +31,8 @@ thread_local BWindow* tHandlingWindow = nullptr;
 int64 Now()
 {
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(
-		std::chrono::steady_clock::now().time_since_epoch()).count();
+		std::chrono::steady_clock::now().time_since_epoch())
+		.count();
 }
 
 class WindowWidget : public Fl_Double_Window {
@@ -74,8 +75,7 @@ private:
 // Marks the window's thread at work for as long as it handles one message.
 class Handling {
 public:
-	Handling(BWindow* window, std::atomic<int64>& since, void (*watch)(void*))
-		: fSince(since)
+	Handling(BWindow* window, std::atomic<int64>& since, void (*watch)(void*)) : fSince(since)
 	{
 		tHandlingWindow = window;
 		fSince = Now();
@@ -156,8 +156,8 @@ bool TakeWindowKeys(int event, Fl_Window* window)
 		return Close(window);
 	if (event == FL_KEYBOARD && Fl::grab() != nullptr && Fl::grab()->menu_window())
 		return KeyDuringMenu();
-	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr
-		|| window->menu_window() || window->override())
+	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr || window->menu_window()
+		|| window->override())
 		return false;
 	switch (KeyPressed()) {
 		case WindowKey::Other:

@@ -2,5 +2,4 @@
 
 #include "Node.h"
 
-class BFile : public BNode {
-};
+class BFile : public BNode {};

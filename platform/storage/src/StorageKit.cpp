@@ -165,8 +165,7 @@ status_t BNodeInfo::SetPreferredApp(const char* signature, app_verb)
 		return B_NO_INIT;
 	if (signature == nullptr)
 		return B_BAD_VALUE;
-	if (fsetxattr(fNode->fFd, kPreferredAppAttribute, signature,
-			std::strlen(signature), 0) != 0)
+	if (fsetxattr(fNode->fFd, kPreferredAppAttribute, signature, std::strlen(signature), 0) != 0)
 		return StatusFromErrno(errno);
 	return B_OK;
 }

@@ -29,11 +29,11 @@ enum : status_t {
 	B_BUSY,
 	B_IO_ERROR,
 	B_NO_MORE_THREADS,  // the system refused to make a thread
-	B_WOULD_BLOCK,      // a queue is full
+	B_WOULD_BLOCK,  // a queue is full
 	B_NOT_ALLOWED,
 	B_READ_ONLY_DEVICE,
 	B_DEVICE_FULL,
-	B_LINK_LIMIT,       // a symbolic link where none may be followed
+	B_LINK_LIMIT,  // a symbolic link where none may be followed
 	B_IS_A_DIRECTORY,
 	B_NAME_TOO_LONG,
 	B_NO_MORE_FDS,

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace {
 
 constexpr auto kRepeat = std::chrono::milliseconds(20);

@@ -8,8 +8,8 @@
 // - A wait of the kit's own that no signal ends (an alert waiting for its button)
 //   registers a CancelScope on its thread; interrupting the thread calls its cancel.
 // - The interrupting thread runs only while some thread is interrupted, and is detached:
-//   it touches only state that is never destroyed. Its mutex is taken last: it never takes another lock while
-//   holding it, except what a cancel takes (an alert's answer).
+//   it touches only state that is never destroyed. Its mutex is taken last: it never
+//   takes another lock while holding it, except what a cancel takes (an alert's answer).
 #pragma once
 
 #include <pthread.h>

@@ -137,9 +137,8 @@ std::string BMessage::ToString() const
 	std::string text = head;
 	for (const Field& field : fFields) {
 		for (size_t i = 0; i < field.Count(); i++) {
-			text += "    " + Escaped(field.name) + ", type = '"
-				+ CodeAsCharacters(field.type) + "' (string), [" + std::to_string(i)
-				+ "] = \"" + Escaped(field.Value(i)) + "\"\n";
+			text += "    " + Escaped(field.name) + ", type = '" + CodeAsCharacters(field.type)
+				+ "' (string), [" + std::to_string(i) + "] = \"" + Escaped(field.Value(i)) + "\"\n";
 		}
 	}
 	if (fFields.empty())

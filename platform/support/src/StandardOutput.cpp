@@ -119,14 +119,14 @@ private:
 
 struct Writer {
 	std::mutex mutex;
-	std::condition_variable wake;      // the writer thread waits here
+	std::condition_variable wake;  // the writer thread waits here
 	std::condition_variable progress;  // Finish and appends over the bound wait here
 	PendingBytes pending;
 	bool awake = false;  // writing or gathering: appending need not wake it
 	bool stopping = false;
-	bool ended = false;       // the writer thread has left its loop
+	bool ended = false;  // the writer thread has left its loop
 	bool readerGone = false;  // standard output is a pipe nobody holds: drop everything
-	bool terminal = false;    // standard output is a terminal: write what it shows
+	bool terminal = false;  // standard output is a terminal: write what it shows
 	TerminalText terminalText;
 	std::string shown;  // the terminal form of what is being appended
 	std::thread thread;
@@ -189,9 +189,8 @@ void WaitForRoom(Writer& w, std::unique_lock<std::mutex>& guard)
 		w.progress.notify_all();
 	});
 	w.waitingForRoom++;
-	w.progress.wait(guard, [&] {
-		return interrupted || w.readerGone || w.giveUp || Buffered(w) <= w.mostBuffered;
-	});
+	w.progress.wait(guard,
+		[&] { return interrupted || w.readerGone || w.giveUp || Buffered(w) <= w.mostBuffered; });
 	w.waitingForRoom--;
 }
 

@@ -35,12 +35,18 @@ const ErrnoStatus kErrnoStatuses[] = {
 const char* KitText(status_t status)
 {
 	switch (status) {
-		case B_OK: return "";
-		case B_NO_INIT: return "Not initialized";
-		case B_BAD_INDEX: return "Index out of range";
-		case B_NAME_NOT_FOUND: return "Name not found";
-		case B_NO_MORE_THREADS: return "No more threads";
-		default: return nullptr;
+		case B_OK:
+			return "";
+		case B_NO_INIT:
+			return "Not initialized";
+		case B_BAD_INDEX:
+			return "Index out of range";
+		case B_NAME_NOT_FOUND:
+			return "Name not found";
+		case B_NO_MORE_THREADS:
+			return "No more threads";
+		default:
+			return nullptr;
 	}
 }
 

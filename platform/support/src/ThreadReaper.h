@@ -15,4 +15,4 @@ void LetGo(std::thread::id thread);
 // Joins every adopted thread except the caller's. Threads that are still running
 // must be on their way out.
 void JoinAll();
-}
+}  // namespace ThreadReaper
