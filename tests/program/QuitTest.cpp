@@ -71,6 +71,17 @@ protected:
 				break;
 		}
 	}
+
+	// With an alert or a dialog up, Ctrl+Q goes to it, as it has the keyboard.
+	void AskToQuitOver(unsigned long alert, Way way)
+	{
+		if (way != Way::CtrlQ) {
+			AskToQuit(way);
+			return;
+		}
+		x.Focus(alert);
+		x.Key("ctrl+q");
+	}
 };
 
 struct WayCase {
@@ -246,12 +257,10 @@ protected:
 	// As a person quits from where the focus is: the chooser, else the main window.
 	void QuitFromHere(Way way)
 	{
-		if (way != Way::CtrlQ || chooser == 0) {
+		if (chooser == 0)
 			AskToQuit(way);
-			return;
-		}
-		x.Focus(chooser);
-		x.Key("ctrl+q");
+		else
+			AskToQuitOver(chooser, way);
 	}
 
 	std::string home;
@@ -410,12 +419,7 @@ TEST_P(QuitDuringASaveFailure, EndsTheProgramSoonWithStatus0)
 	x.Key("Return");
 	unsigned long alert = OtherWindowTitled(x, "Save Reply As", chooser);
 	ASSERT_NE(alert, 0u) << "no alert of the failed save";
-	if (GetParam().way == Way::CtrlQ) {
-		x.Focus(alert);
-		x.Key("ctrl+q");
-	} else {
-		AskToQuit(GetParam().way);
-	}
+	AskToQuitOver(alert, GetParam().way);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
 }
 
@@ -429,12 +433,7 @@ TEST_P(QuitDuringALookupFailure, EndsTheProgramSoonWithStatus1)
 	Lookup();
 	unsigned long alert = x.WaitForWindow("Zembrik Error");
 	ASSERT_NE(alert, 0u);
-	if (GetParam().way == Way::CtrlQ) {
-		x.Focus(alert);
-		x.Key("ctrl+q");
-	} else {
-		AskToQuit(GetParam().way);
-	}
+	AskToQuitOver(alert, GetParam().way);
 	EXPECT_EQ(zembrik->Wait(kSoon), 1);
 }
 
@@ -448,12 +447,7 @@ TEST_P(QuitDuringAnAlertFromOutside, EndsTheProgramSoonWithStatus0)
 	EXPECT_EQ(client.Post(name, -1, MSG_CONNECT_FAILED), "");
 	unsigned long alert = x.WaitForWindow("Zembrik Error");
 	ASSERT_NE(alert, 0u);
-	if (GetParam().way == Way::CtrlQ) {
-		x.Focus(alert);
-		x.Key("ctrl+q");
-	} else {
-		AskToQuit(GetParam().way);
-	}
+	AskToQuitOver(alert, GetParam().way);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
 }
 
