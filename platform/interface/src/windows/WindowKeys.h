@@ -5,6 +5,11 @@
 // Pop-up menus keep their own keys.
 #pragma once
 
+class Fl_Widget;
+
+// A kit window's close button (its FLTK callback); the keys tell a kit window by it.
+void CloseButtonPressed(Fl_Widget*, void* data);
+
 namespace WindowKeys {
 
 // On the display thread.

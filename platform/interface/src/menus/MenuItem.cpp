@@ -1,0 +1,49 @@
+#include "MenuItem.h"
+
+#include "Menu.h"
+#include "MenuLock.h"
+
+BMenuItem::BMenuItem(const char* label, BMessage* message, char, uint32)
+	: fLabel(label != nullptr ? label : ""), fMessage(message)
+{
+}
+
+BMenuItem::~BMenuItem()
+{
+	delete fMessage;
+}
+
+void BMenuItem::SetMarked(bool marked)
+{
+	BMenu* menu = nullptr;
+	bool labelChanged = false;
+	{
+		MenuLock lock;
+		if (fMarked == marked || (marked && !fMarkable))
+			return;
+		fMarked = marked;
+		menu = fMenu;
+		if (menu != nullptr) {
+			menu->MarkChanged(this);
+			labelChanged = menu->Changed();
+		}
+	}
+	if (menu != nullptr)
+		menu->Relabel(labelChanged);
+}
+
+bool BMenuItem::IsMarked() const
+{
+	MenuLock lock;
+	return fMarked;
+}
+
+void BMenuItem::SetMarkable(bool markable)
+{
+	{
+		MenuLock lock;
+		fMarkable = markable;
+	}
+	if (!markable)
+		SetMarked(false);
+}
