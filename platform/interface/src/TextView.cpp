@@ -165,6 +165,17 @@ void BTextView::MakeEditable(bool editable)
 	fTextWidget->SetEditable(editable);
 }
 
+void BTextView::SetContextItems(const std::vector<MenuEntry>& items)
+{
+	DisplayLock lock;
+	fTextWidget->contextItems.clear();
+	for (const MenuEntry& item : items) {
+		auto message = std::make_shared<BMessage>(item.message);
+		fTextWidget->contextItems.push_back(
+			{item.label, [this, message] { SendToWindow(message.get()); }});
+	}
+}
+
 void BTextView::ShowScrollBars(int thickness)
 {
 	DisplayLock lock;
