@@ -93,8 +93,8 @@ bool BootstrapCache::Write(const std::string& name, const std::string& bytes) co
 		return false;
 	std::random_device random;
 	std::string temporary = "." + name + "." + std::to_string(random()) + ".tmp";
-	int file = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-		0600);
+	int file = openat(folder, temporary.c_str(),
+		O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
 	bool written = file >= 0 && WriteAll(file, bytes) && fsync(file) == 0;
 	if (file >= 0)
 		close(file);

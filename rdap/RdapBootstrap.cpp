@@ -72,8 +72,9 @@ int MatchLength(const std::string& entry, const RdapQuery& query)
 			unsigned long long number = std::strtoull(query.key.c_str(), nullptr, 10);
 			size_t dash = entry.find('-');
 			unsigned long long low = std::strtoull(entry.c_str(), nullptr, 10);
-			unsigned long long high =
-				dash == std::string::npos ? low : std::strtoull(entry.c_str() + dash + 1, nullptr, 10);
+			unsigned long long high = dash == std::string::npos
+				? low
+				: std::strtoull(entry.c_str() + dash + 1, nullptr, 10);
 			return number >= low && number <= high ? 0 : -1;
 		}
 		case RdapKind::Entity: {
@@ -122,7 +123,8 @@ BootstrapMatch FindRdapService(const std::string& bootstrapJson, const RdapQuery
 	JsonReply parsed = JsonReply::Parse(bootstrapJson);
 	const ordered_json* services = parsed.Member(parsed.root, "services");
 	if (!parsed.error.empty() || services == nullptr || !services->is_array()) {
-		match.error = "The bootstrap file is not one: " + (parsed.error.empty() ? "no services" : parsed.error);
+		match.error = "The bootstrap file is not one: "
+			+ (parsed.error.empty() ? "no services" : parsed.error);
 		return match;
 	}
 	int best = -1;
@@ -149,7 +151,8 @@ BootstrapMatch FindRdapService(const std::string& bootstrapJson, const RdapQuery
 
 bool IsHttpsUrl(const std::string& url)
 {
-	return url.size() > 8 && JsonReply::Lower(url.substr(0, 8)) == "https://" && !UrlHost(url).empty();
+	return url.size() > 8 && JsonReply::Lower(url.substr(0, 8)) == "https://"
+		&& !UrlHost(url).empty();
 }
 
 std::string UrlHost(const std::string& url)

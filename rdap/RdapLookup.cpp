@@ -192,11 +192,13 @@ RdapResult RdapLookup::RunUrl(const std::string& url, const LookupSink& sink) co
 			return Failure(reply.error);
 		if (reply.status != 429)
 			break;
-		bool waitable = reply.retryAfter >= 0 && reply.retryAfter <= fSettings.longestRetryWait.count();
+		bool waitable =
+			reply.retryAfter >= 0 && reply.retryAfter <= fSettings.longestRetryWait.count();
 		if (attempt > 0 || !waitable) {
-			RdapResult result = Failure(reply.retryAfter >= 0
-					? host + " limits queries: try again in " + std::to_string(reply.retryAfter) + " s"
-					: host + " limits queries: try again later");
+			RdapResult result =
+				Failure(reply.retryAfter >= 0 ? host + " limits queries: try again in "
+							+ std::to_string(reply.retryAfter) + " s"
+											  : host + " limits queries: try again later");
 			result.body = reply.body;
 			return result;
 		}

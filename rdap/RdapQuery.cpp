@@ -34,8 +34,8 @@ bool AllDigits(const std::string& text)
 // "AS15169", "as15169" or "15169", within 32 bits.
 bool AsNumber(const std::string& text, std::string& digits)
 {
-	digits = text.size() > 2 && (text[0] == 'A' || text[0] == 'a')
-			&& (text[1] == 'S' || text[1] == 's')
+	digits =
+		text.size() > 2 && (text[0] == 'A' || text[0] == 'a') && (text[1] == 'S' || text[1] == 's')
 		? text.substr(2)
 		: text;
 	return AllDigits(digits) && std::strtoull(digits.c_str(), nullptr, 10) <= 0xFFFFFFFFull;
@@ -62,8 +62,8 @@ bool Address(const std::string& text, std::string& address, std::string& length)
 
 bool Ascii(const std::string& text)
 {
-	return std::all_of(
-		text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+	return std::all_of(text.begin(), text.end(),
+		[](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
 bool LdhName(const std::string& name)

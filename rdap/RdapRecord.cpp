@@ -14,11 +14,13 @@ constexpr size_t kLabelWidth = 22;
 class Writer {
 public:
 	// "Label:" padded to the column, then the value; further lines of it indented.
-	void Field(const std::string& label, const std::string& value, int indent = 0)
+	void Field(const std::string& label, const std::string& value, int indent = 0,
+		bool evenEmpty = false)
 	{
-		if (value.empty())
+		if (value.empty() && !evenEmpty)
 			return;
-		std::string head = std::string(size_t(indent) * 2, ' ') + label + (label.empty() ? "" : ":");
+		std::string head =
+			std::string(size_t(indent) * 2, ' ') + label + (label.empty() ? "" : ":");
 		head.resize(std::max(head.size() + 1, kLabelWidth), ' ');
 		fText += head + OneLine(value) + "\n";
 	}
@@ -144,7 +146,8 @@ void Card(Writer& out, const ordered_json& entity, int indent)
 	for (const auto& shown : kShown) {
 		for (const Property& p : properties) {
 			if (p.name == shown.property)
-				out.Field(p.type.empty() ? shown.label : std::string(shown.label) + " (" + p.type + ")",
+				out.Field(p.type.empty() ? shown.label
+										 : std::string(shown.label) + " (" + p.type + ")",
 					p.value, indent);
 		}
 	}
@@ -166,7 +169,7 @@ void Entity(Writer& out, const ordered_json& entity, int indent)
 			? *JsonReply::Member(entity, "roles")
 			: Empty());
 	out.Field(Capitalised(roles.empty() ? "entity" : roles), JsonReply::Text(entity, "handle"),
-		indent);
+		indent, true);
 	Card(out, entity, indent + 1);
 	PublicIds(out, entity, indent + 1);
 	Statuses(out, entity, indent + 1);
@@ -242,7 +245,8 @@ void Redactions(Writer& out, const ordered_json& object)
 		std::string how = JsonReply::Text(redacted, "method");
 		const ordered_json* reason = JsonReply::Member(redacted, "reason");
 		if (reason != nullptr) {
-			std::string why = JsonReply::Text(*reason, "description") + JsonReply::Text(*reason, "type");
+			std::string why =
+				JsonReply::Text(*reason, "description") + JsonReply::Text(*reason, "type");
 			if (!why.empty())
 				how += (how.empty() ? "" : ": ") + why;
 		}
@@ -280,8 +284,8 @@ void Heading(Writer& out, const ordered_json& root, const std::string& objectCla
 void ErrorReply(Writer& out, const ordered_json& root)
 {
 	const ordered_json* code = JsonReply::Member(root, "errorCode");
-	out.Field("Error", (code != nullptr ? JsonReply::Flat(*code) + " " : "")
-			+ JsonReply::Text(root, "title"));
+	out.Field("Error",
+		(code != nullptr ? JsonReply::Flat(*code) + " " : "") + JsonReply::Text(root, "title"));
 	for (const ordered_json& line : Array(root, "description"))
 		out.Line(JsonReply::Flat(line), 1);
 }
@@ -300,7 +304,8 @@ std::string RenderRdapRecord(const ordered_json& root)
 	Writer out;
 	if (!root.is_object())
 		return out.Text();
-	if (JsonReply::Member(root, "errorCode") != nullptr && !JsonReply::Member(root, "objectClassName"))
+	if (JsonReply::Member(root, "errorCode") != nullptr
+		&& !JsonReply::Member(root, "objectClassName"))
 		ErrorReply(out, root);
 	std::string objectClass = JsonReply::Text(root, "objectClassName");
 	if (objectClass == "entity") {

@@ -384,7 +384,8 @@ void TextWidget::ShowMenu(int x, int y)
 		{"Select All", FL_CTRL + 'a', nullptr, nullptr, 0, 0, 0, 0, 0},
 	};
 	if (save)
-		items.push_back({"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0});
+		items.push_back(
+			{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0});
 	size_t own = items.size();
 	// The items may change while the menu is open: the choice runs what was shown.
 	std::vector<ContextItem> extra = contextItems;
