@@ -56,6 +56,8 @@ void ZembrikWindow::ShowRawRdapReply()
 
 void ZembrikWindow::FollowRdapReferral()
 {
-	if (!fRdapReferral.empty())
-		Rdap("", fRdapReferral);
+	// A copy: the lookup forgets the referral it follows.
+	std::string url = fRdapReferral;
+	if (!url.empty())
+		Rdap("", url);
 }

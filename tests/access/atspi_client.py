@@ -286,7 +286,9 @@ class TreeTest(SessionTest):
         self.assertEqual([(i.get_role(), i.get_name()) for i in items],
                          [(Atspi.Role.RADIO_MENU_ITEM, "Add New Server"),
                           (Atspi.Role.SEPARATOR, ""),
-                          (Atspi.Role.RADIO_MENU_ITEM, "127.0.0.1")])
+                          (Atspi.Role.RADIO_MENU_ITEM, "127.0.0.1"),
+                          (Atspi.Role.SEPARATOR, ""),
+                          (Atspi.Role.RADIO_MENU_ITEM, "RDAP")])
         self.assertIn(Atspi.StateType.SELECTED, states(items[2]))
         self.assertIn(Atspi.StateType.CHECKED, states(items[2]))
         self.assertNotIn(Atspi.StateType.SELECTED, states(items[0]))

@@ -6,7 +6,8 @@
 namespace {
 
 const char* const kDns = R"({"version": "1.0", "services": [
-	[["com", "net"], ["http://rdap.verisign.invalid/com/v1/", "https://rdap.verisign.invalid/com/v1/"]],
+	[["com", "net"], ["http://rdap.verisign.invalid/com/v1/",
+		"https://rdap.verisign.invalid/com/v1/"]],
 	[["uk"], ["https://rdap.nominet.invalid/uk"]],
 	[["co.uk"], ["https://rdap.co-uk.invalid/"]],
 	[["org"], ["http://only-http.invalid/"]],

@@ -92,7 +92,8 @@ TEST(RdapRecord, TheRegistrarsLinkIsTheRelatedRdapLink)
 		const char* links;
 		const char* related;
 	} cases[] = {
-		{R"([{"rel": "related", "type": "application/rdap+json", "href": "https://r.example/d/x"}])",
+		{R"([{"rel": "related", "type": "application/rdap+json",
+			"href": "https://r.example/d/x"}])",
 			"https://r.example/d/x"},
 		{R"([{"rel": "self", "type": "application/rdap+json", "href": "https://self.example/"},
 			{"rel": "Related", "type": "application/RDAP+json", "href": "https://r.example/"}])",
@@ -121,12 +122,14 @@ TEST(RdapRecord, RepliesOfAnyShapeGiveAClearResult)
 		{std::string(1000, '{'), false, false},
 		{"{\"objectClassName\": \"domain\", \"ldhName\": \"a\xff\xfe.example\"}", false, false},
 		{R"({"objectClassName": "entity", "vcardArray": "not an array"})", true, true},
-		{R"({"objectClassName": "entity", "vcardArray": ["vcard", [1, [2], ["fn"], ["fn", 3, 4, {}]]]})",
+		{R"({"objectClassName": "entity",
+			"vcardArray": ["vcard", [1, [2], ["fn"], ["fn", 3, 4, {}]]]})",
 			true, true},
 		{R"({"objectClassName": 7, "entities": {}, "events": [1], "status": [[], {}],
 			"nameservers": "x", "secureDNS": [], "notices": [null, {"description": 5}]})",
 			true, true},
-		{R"({"objectClassName": "domain", "entities": [{"entities": [{"entities": [{"roles": 3}]}]}]})",
+		{R"({"objectClassName": "domain",
+			"entities": [{"entities": [{"entities": [{"roles": 3}]}]}]})",
 			true, true},
 		{R"(["objectClassName"])", true, false},
 		{R"("just a string")", true, false},

@@ -200,6 +200,22 @@ std::string KitTestAccess::ShownText(const BTextView* view)
 	return view->fTextWidget->ShownText();
 }
 
+std::vector<std::string> KitTestAccess::ContextItems(const BTextView* view)
+{
+	DisplayLock lock;
+	std::vector<std::string> labels;
+	for (const TextWidget::ContextItem& item : view->fTextWidget->contextItems)
+		labels.push_back(item.label);
+	return labels;
+}
+
+void KitTestAccess::ChooseContextItem(BTextView* view, size_t index)
+{
+	DisplayLock lock;
+	if (index < view->fTextWidget->contextItems.size())
+		view->fTextWidget->contextItems[index].chosen();
+}
+
 size_t KitTestAccess::ShownBytes(const BTextView* view)
 {
 	DisplayLock lock;
