@@ -9,7 +9,7 @@ using nlohmann::ordered_json;
 
 namespace {
 
-constexpr size_t kLabelWidth = 22;
+constexpr size_t kLabelWidth = 16;
 
 class Writer {
 public:

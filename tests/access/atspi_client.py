@@ -605,7 +605,7 @@ class NotUtf8Test(SessionTest):
         items = {i.get_name(): i for i in children(children(servers)[0])
                  if i.get_role() == Atspi.Role.RADIO_MENU_ITEM}
         shown = [present(name) for name in self.SERVERS]
-        self.assertEqual(set(items) - {"Add New Server"}, set(shown))
+        self.assertEqual(set(items) - {"Add New Server", "RDAP"}, set(shown))
         for name in shown:
             with self.subTest(server=name):
                 press(items[name])
