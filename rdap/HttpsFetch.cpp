@@ -66,8 +66,10 @@ std::string Describe(CURLcode code, const char* detail, const std::string& host)
 	}
 }
 
-void SetOptions(CURL* easy, const HttpsRequest& request, Transfer& transfer, char* errors)
+void SetOptions(CURL* easy, const HttpsRequest& request, Transfer& transfer, char* errors,
+	curl_slist* headers)
 {
+	curl_easy_setopt(easy, CURLOPT_HTTPHEADER, headers);
 	curl_easy_setopt(easy, CURLOPT_URL, request.url.c_str());
 	curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https");
 	curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "https");
@@ -133,7 +135,10 @@ HttpsReply FetchHttps(const HttpsRequest& request)
 	std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> easy(curl_easy_init(), curl_easy_cleanup);
 	Transfer transfer{&request, &reply};
 	char errors[CURL_ERROR_SIZE] = "";
-	SetOptions(easy.get(), request, transfer, errors);
+	std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)>
+		headers(curl_slist_append(nullptr, "Accept: application/rdap+json, application/json;q=0.9"),
+			curl_slist_free_all);
+	SetOptions(easy.get(), request, transfer, errors, headers.get());
 	CURLcode result = Perform(easy.get(), request, reply.stopped);
 	if (reply.stopped || result == CURLE_ABORTED_BY_CALLBACK) {
 		reply.stopped = true;
