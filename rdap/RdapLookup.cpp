@@ -167,7 +167,7 @@ RdapResult RdapLookup::Run(const std::string& text, const LookupSink& sink) cons
 	if (!query.error.empty())
 		return Failure(query.error);
 	Server server = FindServer(query, sink);
-	if (sink.stopping())
+	if (sink.stopping && sink.stopping())
 		return RdapResult{};
 	if (!server.error.empty())
 		return Failure(server.error);
