@@ -63,10 +63,13 @@ std::string NoServerText(const RdapQuery& query)
 	return "";
 }
 
-RdapResult Failure(const std::string& text, const std::string& details = "")
+// The view says what happened in full; the status line, which is short, its first part
+// (up to a colon) unless a shorter line is given.
+RdapResult Failure(const std::string& text, const std::string& details = "",
+	const std::string& status = "")
 {
 	RdapResult result;
-	result.failure = text;
+	result.failure = status.empty() ? text.substr(0, text.find(": ")) : status;
 	result.view = text + "\n" + (details.empty() ? "" : "\n" + details);
 	return result;
 }
@@ -79,11 +82,13 @@ RdapResult FromReply(const HttpsReply& reply, const std::string& host)
 	std::string shown = rdap ? RenderRdapRecord(parsed.root) : reply.body;
 	RdapResult result;
 	if (reply.status == 404)
-		result = Failure("No such object at " + host, shown);
+		result = Failure("No such object at " + host, shown, "No such object");
 	else if (reply.status < 200 || reply.status > 299)
-		result = Failure(host + " answered HTTP " + std::to_string(reply.status), shown);
+		result = Failure(host + " answered HTTP " + std::to_string(reply.status), shown,
+			"HTTP " + std::to_string(reply.status));
 	else if (!rdap)
-		result = Failure("The reply from " + host + " is not RDAP JSON (shown raw)", shown);
+		result = Failure("The reply from " + host + " is not RDAP JSON (shown raw)", shown,
+			"Not RDAP JSON (shown raw)");
 	else
 		result.view = shown;
 	result.body = reply.body;
@@ -145,7 +150,7 @@ RdapLookup::Server RdapLookup::FindServer(const RdapQuery& query, const LookupSi
 {
 	Server server;
 	if (!IsHttpsUrl(fSettings.bootstrapBase)) {
-		server.error = "The RDAP server list's location is not an https URL";
+		server.error = "The bootstrap location is not https";
 		return server;
 	}
 	std::string bootstrap = Bootstrap(BootstrapFileFor(query), sink, server.note, server.error);
@@ -194,16 +199,15 @@ RdapResult RdapLookup::RunUrl(const std::string& url, const LookupSink& sink) co
 			break;
 		bool waitable =
 			reply.retryAfter >= 0 && reply.retryAfter <= fSettings.longestRetryWait.count();
+		std::string when =
+			reply.retryAfter >= 0 ? "in " + std::to_string(reply.retryAfter) + " s" : "later";
 		if (attempt > 0 || !waitable) {
-			RdapResult result =
-				Failure(reply.retryAfter >= 0 ? host + " limits queries: try again in "
-							+ std::to_string(reply.retryAfter) + " s"
-											  : host + " limits queries: try again later");
+			RdapResult result = Failure(host + " limits queries: try again " + when, "",
+				"Queries limited: try again " + when);
 			result.body = reply.body;
 			return result;
 		}
-		std::string waiting =
-			host + " limits queries: waiting " + std::to_string(reply.retryAfter) + " s";
+		std::string waiting = "Queries limited: waiting " + std::to_string(reply.retryAfter) + " s";
 		sink.setStatus(waiting.c_str());
 		if (!Wait(reply.retryAfter, sink))
 			return RdapResult{};

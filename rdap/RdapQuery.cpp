@@ -124,7 +124,8 @@ RdapQuery ParseRdapQuery(const std::string& text)
 	std::string typed = Trimmed(text);
 	std::string digits, address, length, aLabel;
 	if (typed.empty()) {
-		query.error = "Type a domain name, an address, an AS number or a handle";
+		query.error =
+			"Nothing to look up: type a domain name, an address, an AS number or a handle";
 	} else if (AsNumber(typed, digits)) {
 		query.kind = RdapKind::Autnum;
 		query.key = std::to_string(std::strtoull(digits.c_str(), nullptr, 10));

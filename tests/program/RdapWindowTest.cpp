@@ -99,7 +99,7 @@ TEST_F(RdapWindow, TheContextMenuShowsTheRawReplyAndFollowsTheReferral)
 TEST_F(RdapWindow, AFailureIsShownAndTheProgramGoesOn)
 {
 	RdapLookup("missing.zembriktest");
-	EXPECT_EQ(statusTexts.Last(), "No such object at 127.0.0.1");
+	EXPECT_EQ(statusTexts.Last(), "No such object");
 	EXPECT_TRUE(Shows("No such object at 127.0.0.1"));
 	EXPECT_FALSE(running->RunEnded());
 	RdapLookup("AS64496");

@@ -116,24 +116,30 @@ TEST_F(RdapLookupTest, FailuresSayWhatHappened)
 {
 	const struct {
 		const char* query;
-		const char* failure;
+		const char* status;  // short, for the status line
+		const char* view;  // in full, with what the server sent
 		const char* shown;
 	} cases[] = {
-		{"missing.zembriktest", "No such object at 127.0.0.1", "Not Found"},
-		{"limited.zembriktest", "127.0.0.1 limits queries: try again in 120 s", ""},
-		{"notjson.zembriktest", "The reply from 127.0.0.1 is not RDAP JSON (shown raw)",
+		{"missing.zembriktest", "No such object", "No such object at 127.0.0.1", "Not Found"},
+		{"limited.zembriktest", "Queries limited: try again in 120 s",
+			"127.0.0.1 limits queries: try again in 120 s", ""},
+		{"notjson.zembriktest", "Not RDAP JSON (shown raw)",
+			"The reply from 127.0.0.1 is not RDAP JSON (shown raw)",
 			"<html><body>Service page</body></html>"},
-		{"redirect.zembriktest", "127.0.0.1 sent to a URL that is not https", ""},
-		{"example.nosuchtld", "No RDAP server for .nosuchtld", ""},
-		{"example.other", "No RDAP server for .other", ""},
-		{"198.18.0.1", "No RDAP server for 198.18.0.1", ""},
-		{"AS1", "No RDAP server for AS1", ""},
-		{"HANDLE-NOTAG", "No RDAP server for the handle HANDLE-NOTAG", ""},
+		{"redirect.zembriktest", "127.0.0.1 sent to a URL that is not https",
+			"127.0.0.1 sent to a URL that is not https: ", ""},
+		{"example.nosuchtld", "No RDAP server for .nosuchtld", "No RDAP server for .nosuchtld", ""},
+		{"example.other", "No RDAP server for .other", "No RDAP server for .other", ""},
+		{"198.18.0.1", "No RDAP server for 198.18.0.1", "No RDAP server for 198.18.0.1", ""},
+		{"AS1", "No RDAP server for AS1", "No RDAP server for AS1", ""},
+		{"HANDLE-NOTAG", "No RDAP server for the handle HANDLE-NOTAG",
+			"No RDAP server for the handle HANDLE-NOTAG", ""},
+		{"", "Nothing to look up", "Nothing to look up: type a domain name", ""},
 	};
 	for (const auto& c : cases) {
 		RdapResult result = Run(c.query);
-		EXPECT_TRUE(Has(result.failure, c.failure)) << c.query << ": " << result.failure;
-		EXPECT_TRUE(Has(result.view, c.failure)) << c.query << ":\n" << result.view;
+		EXPECT_EQ(result.failure, c.status) << c.query;
+		EXPECT_TRUE(Has(result.view, c.view)) << c.query << ":\n" << result.view;
 		EXPECT_TRUE(Has(result.view, c.shown)) << c.query << ":\n" << result.view;
 	}
 }
@@ -143,7 +149,7 @@ TEST_F(RdapLookupTest, RetryAfterIsHonouredOnce)
 	RdapResult result = Run("busy.zembriktest");
 	EXPECT_EQ(result.failure, "");
 	EXPECT_TRUE(Has(result.view, "EXAMPLE.ZEMBRIKTEST"));
-	EXPECT_NE(std::find(statuses.begin(), statuses.end(), "127.0.0.1 limits queries: waiting 1 s"),
+	EXPECT_NE(std::find(statuses.begin(), statuses.end(), "Queries limited: waiting 1 s"),
 		statuses.end());
 	std::string requests = server->Requests();
 	size_t asked = 0;
@@ -155,9 +161,16 @@ TEST_F(RdapLookupTest, RetryAfterIsHonouredOnce)
 TEST_F(RdapLookupTest, ACertificateNobodyVouchesForIsATlsFailure)
 {
 	settings.caBundle = server->OtherCaFile();
+	RdapResult bootstrap = Run("example.zembriktest");
+	EXPECT_EQ(bootstrap.failure, "Unable to fetch the RDAP server list");
+	EXPECT_TRUE(Has(bootstrap.view, "TLS failure with 127.0.0.1: ")) << bootstrap.view;
+
+	settings.caBundle = server->CaFile();
+	ASSERT_EQ(Run("example.zembriktest").failure, "");  // the bootstrap is now at hand
+	settings.caBundle = server->OtherCaFile();
 	RdapResult result = Run("example.zembriktest");
-	EXPECT_TRUE(Has(result.failure, "TLS failure with 127.0.0.1: ")) << result.failure;
-	EXPECT_TRUE(Has(result.failure, "certificate")) << result.failure;
+	EXPECT_EQ(result.failure, "TLS failure with 127.0.0.1");
+	EXPECT_TRUE(Has(result.view, "certificate")) << result.view;
 	EXPECT_EQ(result.body, "");
 }
 
@@ -186,7 +199,9 @@ TEST_F(RdapLookupTest, AFreshCacheIsUsedAndAStaleOneWhenTheFetchFails)
 
 	RemoveFolder(settings.cacheFolder);
 	RdapResult none = Run("example.zembriktest");
-	EXPECT_TRUE(Has(none.failure, "Unable to fetch the RDAP server list")) << none.failure;
+	EXPECT_EQ(none.failure, "Unable to fetch the RDAP server list");
+	EXPECT_TRUE(Has(none.view, "Unable to fetch the RDAP server list: 127.0.0.1 answered HTTP 503"))
+		<< none.view;
 }
 
 TEST_F(RdapLookupTest, AStopEndsATransferThatHangs)
