@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "../windows/Messages.h"
 #include "../windows/ShowAlert.h"
 #include "../windows/ZembrikWindow.h"
 #include "LookupTestHooks.h"
@@ -29,9 +30,14 @@ namespace {
 void ZembrikWindow::Whois()
 {
 	fResponse->SetText("");
+	fResponse->SetContextItems({});
 	BMenuItem* marked = fServerMenu->FindMarked();
 	if (marked == nullptr) {
 		fStatus->SetText("No server chosen\n");
+		return;
+	}
+	if (marked->Message() != nullptr && marked->Message()->what == MSG_RDAP_CHOSEN) {
+		Rdap(fWhois->Text(), "");
 		return;
 	}
 	WhoisLookup lookup;

@@ -29,7 +29,8 @@ void Remark(BMenu* menu, const std::string& label)
 		marked->SetMarked(false);
 }
 
-// "Add New Server", a separator, then one item per server, the first one marked.
+// "Add New Server", a separator, one item per server, the first one marked; then a
+// separator and "RDAP", which is no server file and which a rebuild never marks.
 void Rebuild(BMenu* menu, const std::vector<std::string>& servers)
 {
 	menu->RemoveItems(0, menu->CountItems(), true);
@@ -48,6 +49,8 @@ void Rebuild(BMenu* menu, const std::vector<std::string>& servers)
 			item->SetMarked(true);
 		menu->AddItem(item);
 	}
+	menu->AddSeparatorItem();
+	menu->AddItem(new BMenuItem("RDAP", new BMessage(MSG_RDAP_CHOSEN), 0, 0));
 }
 
 }  // namespace

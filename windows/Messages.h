@@ -9,5 +9,9 @@ enum : uint32 {
 	MSG_SERVER_CHOSEN = 16002,
 	MSG_ADD_NEW_SERVER = 16003,
 	MSG_SERVER_ADDED = 17000,
+	// The "RDAP" item of the server menu, and the RDAP reply's context-menu items.
+	MSG_RDAP_CHOSEN = 16100,
+	MSG_RDAP_SHOW_RAW = 16101,
+	MSG_RDAP_FOLLOW = 16102,
 	MSG_CONNECT_FAILED = 123456,
 };

@@ -62,7 +62,14 @@ void ZembrikWindow::MessageReceived(BMessage* message)
 			Whois();
 			break;
 		case MSG_SERVER_CHOSEN:
+		case MSG_RDAP_CHOSEN:
 			// Choosing the item already marked it; the lookup reads the mark.
+			break;
+		case MSG_RDAP_SHOW_RAW:
+			ShowRawRdapReply();
+			break;
+		case MSG_RDAP_FOLLOW:
+			FollowRdapReferral();
 			break;
 		case MSG_ADD_NEW_SERVER:
 			AddNewServer();

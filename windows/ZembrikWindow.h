@@ -5,6 +5,8 @@
 
 #include <Window.h>
 
+#include <string>
+
 class BMenu;
 class BMenuField;
 class BScrollView;
@@ -23,6 +25,9 @@ public:
 	int SaveServer(const char* name);
 
 private:
+	void Rdap(const std::string& query, const std::string& url);
+	void ShowRawRdapReply();
+	void FollowRdapReferral();
 	void AddNewServer();
 	void ServerAdded(BMessage* message);
 
@@ -33,4 +38,8 @@ private:
 	BTextView* fStatus = nullptr;
 	BMenu* fServerMenu = nullptr;
 	BMenuField* fServerField = nullptr;
+
+	// The last RDAP reply as received, and the registrar's RDAP URL it links to.
+	std::string fRdapBody;
+	std::string fRdapReferral;
 };

@@ -27,6 +27,9 @@ struct KitTestAccess {
 	static void MarkFromOutside(BMessage* message, std::function<void()> finished = nullptr);
 	// What the display holds now.
 	static std::string ShownText(const BTextView* view);
+	// The program's items of the view's context menu, and choosing one as a person does.
+	static std::vector<std::string> ContextItems(const BTextView* view);
+	static void ChooseContextItem(BTextView* view, size_t index);
 	// Returns once the display has drawn every widget waiting to be drawn, and the X
 	// server holds the drawing; not from the display thread.
 	static void WaitForDrawing();

@@ -286,7 +286,9 @@ class TreeTest(SessionTest):
         self.assertEqual([(i.get_role(), i.get_name()) for i in items],
                          [(Atspi.Role.RADIO_MENU_ITEM, "Add New Server"),
                           (Atspi.Role.SEPARATOR, ""),
-                          (Atspi.Role.RADIO_MENU_ITEM, "127.0.0.1")])
+                          (Atspi.Role.RADIO_MENU_ITEM, "127.0.0.1"),
+                          (Atspi.Role.SEPARATOR, ""),
+                          (Atspi.Role.RADIO_MENU_ITEM, "RDAP")])
         self.assertIn(Atspi.StateType.SELECTED, states(items[2]))
         self.assertIn(Atspi.StateType.CHECKED, states(items[2]))
         self.assertNotIn(Atspi.StateType.SELECTED, states(items[0]))
@@ -603,7 +605,7 @@ class NotUtf8Test(SessionTest):
         items = {i.get_name(): i for i in children(children(servers)[0])
                  if i.get_role() == Atspi.Role.RADIO_MENU_ITEM}
         shown = [present(name) for name in self.SERVERS]
-        self.assertEqual(set(items) - {"Add New Server"}, set(shown))
+        self.assertEqual(set(items) - {"Add New Server", "RDAP"}, set(shown))
         for name in shown:
             with self.subTest(server=name):
                 press(items[name])

@@ -147,3 +147,29 @@ TEST_F(TextDrawingFixture, TheContextMenuSelectsAllAndCopies)
 	})) << "the clipboard holds: "
 		<< copied;
 }
+
+TEST_F(TextDrawingFixture, TheProgramsContextItemsFollowTheViewsOwnAndPostTheirMessages)
+{
+	Show("reply\n");
+	view->SetContextItems({{"First", BMessage(1001)}, {"Second", BMessage(1002)}});
+	auto* window = dynamic_cast<RecordingWindow*>(view->Window());
+	ASSERT_NE(window, nullptr);
+	KitTestAccess::TextGrid grid = KitTestAccess::Grid(view);
+	int clickX = int(kWindowFrame.left) + grid.x + 30, clickY = int(kWindowFrame.top) + grid.y + 5;
+	x.Focus(id);
+	int shown = x.CountMappedTopLevels();
+	bool opened = false;
+	for (int attempt = 0; attempt < 3 && !opened; attempt++) {
+		x.Click(clickX, clickY, 3);
+		opened = x.WaitForMappedTopLevels(shown + 1, 1000);
+	}
+	ASSERT_TRUE(opened) << "no context menu";
+	// Copy cannot be chosen without a selection: Select All, Save Reply As, First, Second.
+	for (int i = 0; i < 4; i++)
+		x.Key("Down");
+	x.Key("Return");
+	ASSERT_TRUE(window->WaitForMessages(1)) << "choosing the item posted nothing";
+	EXPECT_EQ(window->Codes(), std::vector<uint32>{1002});
+	view->SetContextItems({});
+	EXPECT_EQ(KitTestAccess::ContextItems(view), std::vector<std::string>{});
+}

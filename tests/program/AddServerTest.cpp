@@ -75,7 +75,7 @@ TEST_F(AddServer, OkWithAnEmptyFieldAddsNothing)
 	unsigned long id = OpenAddServerWindow();
 	EXPECT_EQ(TypeAndConfirm(id, ""), std::vector<std::string>{"SaveServer Called"});
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
-	EXPECT_EQ(menu->CountItems(), 3);
+	EXPECT_EQ(menu->CountItems(), 5);
 	EXPECT_TRUE(x.WaitForWindowGone("Add Server"));
 }
 
@@ -84,7 +84,7 @@ TEST_F(AddServer, ANameAlreadyListedIsMarkedAndNothingIsAdded)
 	unsigned long id = OpenAddServerWindow();
 	TypeAndConfirm(id, "whois.iana.org");
 	EXPECT_EQ(settings.ListServers(), std::vector<std::string>{"whois.iana.org"});
-	EXPECT_EQ(menu->CountItems(), 3);
+	EXPECT_EQ(menu->CountItems(), 5);
 	EXPECT_EQ(MarkedLabel(), "whois.iana.org");
 }
 

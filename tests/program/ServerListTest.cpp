@@ -12,11 +12,14 @@
 namespace {
 
 const std::vector<std::string> kFixedItems = {"Add New Server", "---"};
+// After the servers: a separator and the RDAP item.
+const std::vector<std::string> kTrailingItems = {"---", "RDAP"};
 
 std::vector<std::string> With(std::vector<std::string> servers)
 {
 	std::vector<std::string> labels = kFixedItems;
 	labels.insert(labels.end(), servers.begin(), servers.end());
+	labels.insert(labels.end(), kTrailingItems.begin(), kTrailingItems.end());
 	return labels;
 }
 
@@ -59,7 +62,7 @@ TEST_F(ServerList, AnEmptyFolderGivesOnlyTheFixedItems)
 	mkdir(settings.ServerFolder().c_str(), 0755);
 	StartProgram();
 	EXPECT_TRUE(startAlerts.empty());
-	EXPECT_EQ(MenuLabels(), kFixedItems);
+	EXPECT_EQ(MenuLabels(), With({}));
 	EXPECT_EQ(MarkedLabel(), "(none)");
 	EXPECT_EQ(KitTestAccess::ShownLabel(field), "");
 	EXPECT_TRUE(settings.ListServers().empty());
@@ -73,8 +76,8 @@ TEST_F(ServerList, EntriesOfAnyKindAreListedAndTheFirstIsMarked)
 	std::ofstream(settings.ServerFolder() + "/with content") << "some text";
 	StartProgram();
 	std::vector<std::string> labels = MenuLabels();
-	ASSERT_EQ(labels.size(), 6u);
-	std::vector<std::string> servers(labels.begin() + 2, labels.end());
+	ASSERT_EQ(labels.size(), 8u);
+	std::vector<std::string> servers(labels.begin() + 2, labels.end() - 2);
 	std::sort(servers.begin(), servers.end());
 	EXPECT_EQ(servers,
 		(std::vector<std::string>{"a-folder", "a-link", "whois.example.net", "with content"}));
@@ -90,7 +93,7 @@ TEST_F(ServerList, SavingANewServerListsAndMarksIt)
 		(std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
 	EXPECT_EQ(MarkedLabel(), "whois.ripe.net");
 	EXPECT_EQ(KitTestAccess::ShownLabel(field), "whois.ripe.net");
-	EXPECT_EQ(menu->CountItems(), 4);
+	EXPECT_EQ(menu->CountItems(), 6);
 }
 
 TEST_F(ServerList, SavingAnExistingNameAddsNothingAndMarksIt)
@@ -104,7 +107,7 @@ TEST_F(ServerList, SavingAnExistingNameAddsNothingAndMarksIt)
 	Add(other);
 	EXPECT_EQ(settings.ListServers(),
 		(std::vector<std::string>{"whois.iana.org", "whois.ripe.net"}));
-	EXPECT_EQ(menu->CountItems(), 4);
+	EXPECT_EQ(menu->CountItems(), 6);
 	EXPECT_EQ(MarkedLabel(), other);
 }
 
@@ -151,7 +154,7 @@ TEST_P(UnstorableName, CreatesNoFileAnywhereAndShowsNoError)
 	ASSERT_EQ(fscanf(pipe, "%d", &count), 1);
 	pclose(pipe);
 	EXPECT_EQ(count, 4);  // config, its Zembrik folder, sub and whois.iana.org
-	EXPECT_EQ(menu->CountItems(), 4);
+	EXPECT_EQ(menu->CountItems(), 6);
 	EXPECT_NE(MarkedLabel(), "(none)");
 	EXPECT_TRUE(KitTestAccess::ShownAlerts().empty());
 	EXPECT_NE(access(absolute.c_str(), F_OK), 0);
@@ -170,7 +173,7 @@ TEST_F(ServerList, AFolderThatCannotBeMadeLeavesTheFixedItems)
 	StartProgram();
 	EXPECT_EQ(startAlerts,
 		(std::vector<std::string>{"LoadServer", "SaveServer Called", "Zembrik Error"}));
-	EXPECT_EQ(MenuLabels(), kFixedItems);
+	EXPECT_EQ(MenuLabels(), With({}));
 	EXPECT_EQ(MarkedLabel(), "(none)");
 }
 
@@ -179,7 +182,7 @@ TEST_F(ServerList, AFolderPathThatIsAFileIsLeftAloneAtStart)
 	std::ofstream(settings.ServerFolder()) << "a file, not a folder";
 	StartProgram();
 	EXPECT_TRUE(startAlerts.empty());
-	EXPECT_EQ(MenuLabels(), kFixedItems);
+	EXPECT_EQ(MenuLabels(), With({}));
 	EXPECT_EQ(ReadFileBytes(settings.ServerFolder()), "a file, not a folder");
 }
 
@@ -242,7 +245,7 @@ TEST_P(UnusableFolder, AddingAServerSaysWhyAndTheProgramGoesOn)
 	x.Focus(alert);
 	x.Key("Return");
 	Settle();
-	EXPECT_EQ(MenuLabels(), kFixedItems);
+	EXPECT_EQ(MenuLabels(), With({}));
 	EXPECT_EQ(MarkedLabel(), "(none)");
 	EXPECT_EQ(ReadFileBytes(file), "not a folder");
 	EXPECT_FALSE(running->RunEnded());
@@ -290,7 +293,7 @@ TEST_P(RefusedServer, SaysWhyAndKeepsTheMarkWhereItWas)
 	})) << (KitTestAccess::ShownAlerts().empty() ? "no alert" : KitTestAccess::ShownAlerts()[0]);
 	std::string marked = GetParam().markedBefore[0] != '\0' ? GetParam().markedBefore : "(none)";
 	EXPECT_EQ(MarkedLabel(), marked);
-	EXPECT_EQ(menu->CountItems(), 4);
+	EXPECT_EQ(menu->CountItems(), 6);
 	XDriver x;
 	unsigned long alert = x.WaitForWindow("Zembrik Error");
 	x.Focus(alert);
@@ -337,7 +340,7 @@ TEST_F(ServerList, ANameThatIsALinkIsMarkedAndNothingIsWrittenThroughIt)
 		EXPECT_EQ(MarkedLabel(), name);
 		EXPECT_TRUE(KitTestAccess::ShownAlerts().empty()) << name;
 	}
-	EXPECT_EQ(menu->CountItems(), 5);
+	EXPECT_EQ(menu->CountItems(), 7);
 	EXPECT_NE(access((outside + "/missing").c_str(), F_OK), 0) << "created through the link";
 	std::ifstream in(outside + "/existing");
 	std::string content;

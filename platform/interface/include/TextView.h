@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "View.h"
 
@@ -38,6 +39,15 @@ public:
 	int32 InsertionPoint() const;
 
 	void MakeEditable(bool editable = true);
+
+	// Items added after the view's own in its context menu, in this order; choosing
+	// one posts a copy of its message to the view's window. Replaces the items set
+	// before; an empty list removes them.
+	struct MenuEntry {
+		std::string label;
+		BMessage message;
+	};
+	void SetContextItems(const std::vector<MenuEntry>& items);
 
 private:
 	friend class AccessibleKit;

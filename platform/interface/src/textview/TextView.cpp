@@ -165,6 +165,17 @@ void BTextView::MakeEditable(bool editable)
 	fTextWidget->SetEditable(editable);
 }
 
+void BTextView::SetContextItems(const std::vector<MenuEntry>& items)
+{
+	DisplayLock lock;
+	fTextWidget->contextItems.clear();
+	for (const MenuEntry& item : items) {
+		auto message = std::make_shared<BMessage>(item.message);
+		fTextWidget->contextItems.push_back(
+			{item.label, [this, message] { SendToWindow(message.get()); }});
+	}
+}
+
 void BTextView::ShowScrollBars(int thickness)
 {
 	DisplayLock lock;
@@ -187,6 +198,22 @@ std::string KitTestAccess::ShownText(const BTextView* view)
 {
 	DisplayLock lock;
 	return view->fTextWidget->ShownText();
+}
+
+std::vector<std::string> KitTestAccess::ContextItems(const BTextView* view)
+{
+	DisplayLock lock;
+	std::vector<std::string> labels;
+	for (const TextWidget::ContextItem& item : view->fTextWidget->contextItems)
+		labels.push_back(item.label);
+	return labels;
+}
+
+void KitTestAccess::ChooseContextItem(BTextView* view, size_t index)
+{
+	DisplayLock lock;
+	if (index < view->fTextWidget->contextItems.size())
+		view->fTextWidget->contextItems[index].chosen();
 }
 
 size_t KitTestAccess::ShownBytes(const BTextView* view)

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "LineIndex.h"
 #include "TextStore.h"
@@ -28,6 +29,12 @@ public:
 	// what the person typed; `save` is null when the view offers no saving.
 	std::function<void(size_t from, size_t to, const std::string& bytes)> edited;
 	std::function<void()> save;
+	// Items after the view's own in its context menu, each run when chosen.
+	struct ContextItem {
+		std::string label;
+		std::function<void()> chosen;
+	};
+	std::vector<ContextItem> contextItems;
 
 	void SetEditable(bool editable);
 	bool Editable() const { return fEditable; }

@@ -378,25 +378,35 @@ void TextWidget::Paste(int clipboard)
 
 void TextWidget::ShowMenu(int x, int y)
 {
-	Fl_Menu_Item items[] = {
+	std::vector<Fl_Menu_Item> items = {
 		{"Copy", FL_CTRL + 'c', nullptr, nullptr, fAnchor != fCaret ? 0 : FL_MENU_INACTIVE, 0, 0, 0,
 			0},
 		{"Select All", FL_CTRL + 'a', nullptr, nullptr, 0, 0, 0, 0, 0},
-		{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0},
-		{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 	};
-	if (!save)
-		items[2].text = nullptr;
+	if (save)
+		items.push_back(
+			{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0});
+	size_t own = items.size();
+	// The items may change while the menu is open: the choice runs what was shown.
+	std::vector<ContextItem> extra = contextItems;
+	if (!extra.empty())
+		items.back().flags |= FL_MENU_DIVIDER;
+	for (const ContextItem& item : extra)
+		items.push_back({item.label.c_str(), 0, nullptr, nullptr, 0, 0, 0, 0, 0});
+	items.push_back({nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
 	Fl_Widget_Tracker alive(this);
-	const Fl_Menu_Item* chosen = items->popup(x, y);
-	if (alive.deleted())
+	const Fl_Menu_Item* chosen = items.data()->popup(x, y);
+	if (alive.deleted() || chosen == nullptr)
 		return;
-	if (chosen == &items[0])
+	size_t index = size_t(chosen - items.data());
+	if (index == 0)
 		CopySelection(1);
-	else if (chosen == &items[1])
+	else if (index == 1)
 		SelectAll();
-	else if (chosen == &items[2])
+	else if (index < own)
 		Save();
+	else if (index - own < extra.size())
+		extra[index - own].chosen();
 }
 
 // The chooser runs a loop of its own, in which the view may go: the hook runs from a
