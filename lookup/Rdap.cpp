@@ -4,8 +4,8 @@
 #include <StandardOutput.h>
 #include <TextView.h>
 
-#include "../rdap/RdapBootstrap.h"
-#include "../rdap/RdapLookup.h"
+#include "rdap/RdapBootstrap.h"
+#include "rdap/RdapLookup.h"
 #include "../windows/Messages.h"
 #include "../windows/ZembrikWindow.h"
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "rdap/JsonReply.h"
-#include "rdap/RdapRecord.h"
+#include "lookup/rdap/JsonReply.h"
+#include "lookup/rdap/RdapRecord.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

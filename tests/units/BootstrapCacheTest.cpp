@@ -8,7 +8,7 @@
 #include <fstream>
 
 #include "TemporarySettings.h"
-#include "rdap/BootstrapCache.h"
+#include "lookup/rdap/BootstrapCache.h"
 
 namespace {
 

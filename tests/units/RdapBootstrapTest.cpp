@@ -1,7 +1,7 @@
 // Which base URL IANA's bootstrap files give for a query.
 #include <gtest/gtest.h>
 
-#include "rdap/RdapBootstrap.h"
+#include "lookup/rdap/RdapBootstrap.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include "RdapTestServer.h"
 #include "TemporarySettings.h"
-#include "rdap/BootstrapCache.h"
-#include "rdap/RdapLookup.h"
+#include "lookup/rdap/BootstrapCache.h"
+#include "lookup/rdap/RdapLookup.h"
 
 namespace {
 

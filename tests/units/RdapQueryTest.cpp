@@ -1,7 +1,7 @@
 // What kind of object a typed query asks for, and the path it is asked at.
 #include <gtest/gtest.h>
 
-#include "rdap/RdapQuery.h"
+#include "lookup/rdap/RdapQuery.h"
 
 namespace {
 

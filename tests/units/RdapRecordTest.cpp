@@ -5,8 +5,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "rdap/JsonReply.h"
-#include "rdap/RdapRecord.h"
+#include "lookup/rdap/JsonReply.h"
+#include "lookup/rdap/RdapRecord.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <chrono>
 #include <string>
 
-#include "../lookup/LookupSink.h"
+#include "../LookupSink.h"
 
 struct RdapSettings {
 	std::string bootstrapBase = "https://data.iana.org/rdap/";  // ends in '/'
