@@ -98,9 +98,15 @@ TEST(FirstStart, SeveralAtOnceOnOneFolderNeverFailToMakeIt)
 		ASSERT_TRUE(DismissAlertsUntilShown(x, kInstances, &seen));
 		EXPECT_EQ(seen["LoadServer"].size(), 0u) << "an instance could not make the folder";
 		EXPECT_EQ(Entries(config + "/Zembrik"), std::vector<std::string>{"whois.iana.org"});
+		// Windows that started once the folder was there rightly show none, so wait for
+		// the count, not for each window.
 		size_t showingAServer = 0;
-		for (unsigned long window : x.FindWindows("Zembrik_x86"))
-			showingAServer += WaitUntil([&] { return ShowsAServer(x, window); }, 1000) ? 1 : 0;
+		WaitUntil([&] {
+			showingAServer = 0;
+			for (unsigned long window : x.FindWindows("Zembrik_x86"))
+				showingAServer += ShowsAServer(x, window) ? 1 : 0;
+			return showingAServer >= seen["SaveServer Called"].size();
+		});
 		EXPECT_GE(showingAServer, seen["SaveServer Called"].size())
 			<< "an instance that stored the default server does not list it";
 		for (unsigned long window : x.FindWindows("Zembrik_x86"))
