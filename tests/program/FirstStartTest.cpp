@@ -83,35 +83,38 @@ bool DismissAlertsUntilShown(XDriver& x, int windows,
 // Instances that find the folder missing make it and store the default server; one that
 // meets the folder another has just made counts it as made. (One that starts once the
 // folder is there lists what it holds then: nothing, while the first one's alert is up.)
-TEST(FirstStart, SeveralAtOnceOnOneFolderNeverFailToMakeIt)
+// The race is run a few times, each round a test of its own so that rounds run side by
+// side.
+class FirstStart : public testing::TestWithParam<int> {};
+
+TEST_P(FirstStart, SeveralAtOnceOnOneFolderNeverFailToMakeIt)
 {
 	XDriver x;
-	for (int round = 0; round < kRounds; round++) {
-		SCOPED_TRACE("round " + std::to_string(round));
-		TemporarySettings settings;
-		std::string config = DeepFolder(settings.ConfigFolder());
-		std::vector<std::unique_ptr<ZembrikProcess>> instances;
-		for (int i = 0; i < kInstances; i++)
-			instances.push_back(std::make_unique<ZembrikProcess>(
-				std::map<std::string, std::string>{{"XDG_CONFIG_HOME", config}}));
-		std::map<std::string, std::set<unsigned long>> seen;
-		ASSERT_TRUE(DismissAlertsUntilShown(x, kInstances, &seen));
-		EXPECT_EQ(seen["LoadServer"].size(), 0u) << "an instance could not make the folder";
-		EXPECT_EQ(Entries(config + "/Zembrik"), std::vector<std::string>{"whois.iana.org"});
-		// Windows that started once the folder was there rightly show none, so wait for
-		// the count, not for each window.
-		size_t showingAServer = 0;
-		WaitUntil([&] {
-			showingAServer = 0;
-			for (unsigned long window : x.FindWindows("Zembrik_x86"))
-				showingAServer += ShowsAServer(x, window) ? 1 : 0;
-			return showingAServer >= seen["SaveServer Called"].size();
-		});
-		EXPECT_GE(showingAServer, seen["SaveServer Called"].size())
-			<< "an instance that stored the default server does not list it";
+	TemporarySettings settings;
+	std::string config = DeepFolder(settings.ConfigFolder());
+	std::vector<std::unique_ptr<ZembrikProcess>> instances;
+	for (int i = 0; i < kInstances; i++)
+		instances.push_back(std::make_unique<ZembrikProcess>(
+			std::map<std::string, std::string>{{"XDG_CONFIG_HOME", config}}));
+	std::map<std::string, std::set<unsigned long>> seen;
+	ASSERT_TRUE(DismissAlertsUntilShown(x, kInstances, &seen));
+	EXPECT_EQ(seen["LoadServer"].size(), 0u) << "an instance could not make the folder";
+	EXPECT_EQ(Entries(config + "/Zembrik"), std::vector<std::string>{"whois.iana.org"});
+	// Windows that started once the folder was there rightly show none, so wait for the
+	// count, not for each window.
+	size_t showingAServer = 0;
+	WaitUntil([&] {
+		showingAServer = 0;
 		for (unsigned long window : x.FindWindows("Zembrik_x86"))
-			x.RequestClose(window);
-		for (auto& instance : instances)
-			EXPECT_EQ(instance->Wait(10000), 0);
-	}
+			showingAServer += ShowsAServer(x, window) ? 1 : 0;
+		return showingAServer >= seen["SaveServer Called"].size();
+	});
+	EXPECT_GE(showingAServer, seen["SaveServer Called"].size())
+		<< "an instance that stored the default server does not list it";
+	for (unsigned long window : x.FindWindows("Zembrik_x86"))
+		x.RequestClose(window);
+	for (auto& instance : instances)
+		EXPECT_EQ(instance->Wait(10000), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rounds, FirstStart, testing::Range(0, kRounds));
