@@ -56,14 +56,18 @@ def pump(until, timeout=10.0, what="the condition"):
     """Runs the client's main context until `until()` is true."""
     context = GLib.MainContext.default()
     deadline = time.monotonic() + timeout
+    failure = ""
     while True:
         while context.iteration(False):
             pass
-        result = until()
+        try:
+            result = until()
+        except GLib.Error as error:  # an object read while the tree changes may be gone
+            result, failure = None, " (last: %s)" % error.message
         if result:
             return result
         if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for %s" % what)
+            raise AssertionError("timed out waiting for %s%s" % (what, failure))
         time.sleep(0.01)
 
 

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <map>
 #include <memory>
 #include <set>
@@ -58,19 +59,27 @@ bool ShowsAServer(XDriver& x, unsigned long window)
 }
 
 // Presses OK in every alert until `windows` main windows are up and no alert is left;
-// gathers the alerts seen, by title.
+// gathers the alerts seen, by title. An alert gets Return again only if it is still up a
+// second later: one that is closing takes no focus, and its Return would reach the main
+// window under the pointer, which would look up.
 bool DismissAlertsUntilShown(XDriver& x, int windows,
 	std::map<std::string, std::set<unsigned long>>* seen)
 {
+	std::map<unsigned long, std::chrono::steady_clock::time_point> pressed;
 	return WaitUntil(
 		[&] {
 			bool anyAlert = false;
+			auto now = std::chrono::steady_clock::now();
 			for (const char* title : {"SaveServer Called", "LoadServer"}) {
 				for (unsigned long alert : x.FindWindows(title)) {
 					(*seen)[title].insert(alert);
+					anyAlert = true;
+					auto last = pressed.find(alert);
+					if (last != pressed.end() && now - last->second < std::chrono::seconds(1))
+						continue;
 					x.Focus(alert);
 					x.Key("Return");
-					anyAlert = true;
+					pressed[alert] = now;
 				}
 			}
 			return !anyAlert && int(x.FindWindows("Zembrik_x86").size()) == windows;
