@@ -56,14 +56,18 @@ def pump(until, timeout=10.0, what="the condition"):
     """Runs the client's main context until `until()` is true."""
     context = GLib.MainContext.default()
     deadline = time.monotonic() + timeout
+    failure = ""
     while True:
         while context.iteration(False):
             pass
-        result = until()
+        try:
+            result = until()
+        except GLib.Error as error:  # an object read while the tree changes may be gone
+            result, failure = None, " (last: %s)" % error.message
         if result:
             return result
         if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for %s" % what)
+            raise AssertionError("timed out waiting for %s%s" % (what, failure))
         time.sleep(0.01)
 
 
@@ -387,14 +391,19 @@ class LookupTest(SessionTest):
         session.wait_for_app()
         with open(reply, "rb") as data:
             expected = present(data.read())
-        inserts = lambda: [e for e in session.events_of(  # noqa: E731
-            "object:text-changed:insert", id="ctlResponse") if e.data == expected]
+        changes = lambda: session.events_of(  # noqa: E731
+            "object:text-changed", id="ctlResponse")
         for lookup in (1, 2):
             ended = len(self.status_texts(session))
+            before = len(changes())
             self.look_up(session)
             pump(lambda: len(self.status_texts(session)) > ended
                  and self.status_texts(session)[-1] == "", what="lookup %d's end" % lookup)
-            pump(lambda: len(inserts()) == lookup, what="lookup %d's reply told" % lookup)
+            # Told in one piece or in a few (a busy machine): what this lookup's inserts
+            # add up to is the reply, shown once.
+            pump(lambda: any(e.type.endswith(":insert") for e in changes()[before:])
+                 and text_states(changes())[-1:] == [expected],
+                 what="lookup %d's reply told" % lookup)
 
     def test_a_long_reply_is_told_in_a_few_changes_a_second(self):
         session = self.start(server_options=("--size", "400000", "--chunk", "4000",

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <future>
 
 #include "KitTestSupport.h"
@@ -25,9 +26,14 @@ const BRect kFrame(100, 100, 499, 299);
 std::string Lines(size_t size)
 {
 	std::string text;
-	text.reserve(size);
-	for (size_t line = 0; text.size() < size; line++)
-		text += "line " + std::to_string(line) + " of the copied text\n";
+	text.reserve(size + 64);
+	char number[24];
+	for (size_t line = 0; text.size() < size; line++) {
+		// Appended in place: a temporary string a line makes the whole view's text slow.
+		text += "line ";
+		text.append(number, std::to_chars(number, number + sizeof number, line).ptr);
+		text += " of the copied text\n";
+	}
 	text.resize(size);
 	return text;
 }

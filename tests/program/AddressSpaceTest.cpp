@@ -3,6 +3,8 @@
 // reply larger than the memory it may have ends in the view's notice, not an abort.
 #include "RunningProgram.h"
 
+#include <charconv>
+
 namespace {
 
 constexpr unsigned long kLimitKiB = 400000;
@@ -65,8 +67,13 @@ TEST_F(AddressSpace, AReplyBeyondTheMemoryLeftEndsInTheViewsNoticeAndIsEchoedWho
 	constexpr size_t kReplyBytes = 160u << 20;
 	std::string reply;
 	reply.reserve(kReplyBytes + 100);
-	for (int line = 0; reply.size() < kReplyBytes; line++)
-		reply += "line " + std::to_string(line) + ": route 192.0.2.0/24 origin AS64496\n";
+	char number[24];
+	for (int line = 0; reply.size() < kReplyBytes; line++) {
+		// Appended in place: a temporary string a line makes 160 MiB slow.
+		reply += "line ";
+		reply.append(number, std::to_chars(number, number + sizeof number, line).ptr);
+		reply += ": route 192.0.2.0/24 origin AS64496\n";
+	}
 	server.Play(ReplyScript::Whole(reply));
 	Start("127.0.0.1", ZembrikProcess::OutputMode::Collected, {}, kLimitKiB);
 	Lookup();

@@ -37,6 +37,9 @@ protected:
 	{
 		auto process = std::make_unique<ZembrikProcess>();
 		EXPECT_TRUE(client.HasName(InstanceName(*process)));
+		// The shared name may come after the instance's own (a later instance finds it
+		// held by the first).
+		EXPECT_TRUE(client.HasName(kSharedName));
 		EXPECT_NE(x.WaitForWindow("Zembrik_x86"), 0u);
 		return process;
 	}

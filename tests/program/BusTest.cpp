@@ -51,6 +51,9 @@ TEST_F(Bus, SeveralInstancesAreEachReachableByTheirProcessId)
 	auto first = Start();
 	auto second = std::make_unique<ZembrikProcess>();
 	ASSERT_TRUE(client.HasName(InstanceName(*second)));
+	// The name may come before the main window that takes window 0's messages.
+	ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("Zembrik_x86").size() == 2; }))
+		<< "the second instance shows no window";
 	EXPECT_EQ(client.Post(InstanceName(*second), 0, 5001), "");
 	EXPECT_EQ(client.Post(InstanceName(*first), 0, 5002), "");
 	EXPECT_TRUE(second->WaitForOutput(Dump(5001)));

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -225,6 +226,43 @@ bool HasTemporaryFile(const std::string& folder)
 	}
 	return false;
 }
+
+// Sees the temporary file of a save made in a folder, however soon it is gone again: a
+// look at the folder now and then misses a save that is over between two looks.
+class SaveWatch {
+public:
+	explicit SaveWatch(const std::string& folder) : fFd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+	{
+		inotify_add_watch(fFd, folder.c_str(), IN_CREATE);
+	}
+	~SaveWatch() { close(fFd); }
+	SaveWatch(const SaveWatch&) = delete;
+	SaveWatch& operator=(const SaveWatch&) = delete;
+
+	bool WaitForTemporaryFile(int timeoutMs)
+	{
+		return WaitUntil([&] { return SawTemporaryFile(); }, timeoutMs);
+	}
+
+private:
+	bool SawTemporaryFile()
+	{
+		alignas(inotify_event) char buffer[4096];
+		ssize_t got;
+		while (!fSeen && (got = read(fFd, buffer, sizeof buffer)) > 0) {
+			for (char* at = buffer; at < buffer + got;) {
+				const auto* event = reinterpret_cast<const inotify_event*>(at);
+				if (event->len > 0 && std::string(event->name).rfind(".zembrik-", 0) == 0)
+					fSeen = true;
+				at += sizeof(inotify_event) + event->len;
+			}
+		}
+		return fSeen;
+	}
+
+	int fFd;
+	bool fSeen = false;
+};
 
 enum class Chooser { Gtk, Fltk };
 
@@ -473,9 +511,10 @@ TEST_F(QuittingWithAHome, BySignalDuringALargeSaveNeverWaitsLong)
 	x.Key("Return");
 	ASSERT_TRUE(x.WaitForWindowGone("SaveServer Called"));
 	OpenChooser();
+	SaveWatch save(home);
 	x.Focus(chooser);
 	x.Key("Return");
-	ASSERT_TRUE(WaitUntil([&] { return HasTemporaryFile(home); }, 10000)) << "no save began";
+	ASSERT_TRUE(save.WaitForTemporaryFile(10000)) << "no save began";
 	zembrik->Signal(SIGTERM);
 	EXPECT_EQ(zembrik->Wait(kSoon), 0);
 	EXPECT_FALSE(HasTemporaryFile(home)) << "the save's temporary file is left behind";

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <vector>
 
 #include "Spawn.h"
 
@@ -136,19 +137,22 @@ std::string ReadWithXclip(const std::string& selection, const std::string& targe
 	SpawnedProcess process = SpawnWithOutput(const_cast<char**>(argv), environ, false);
 	if (process.pid < 0)
 		return "";
+	// A wide pipe read in large pieces: a copy of hundreds of MiB otherwise costs xclip
+	// and the reader a switch each 64 KiB.
+	fcntl(process.output, F_SETPIPE_SZ, 1 << 20);
 	std::string bytes;
 	auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-	char buffer[1 << 16];
+	std::vector<char> buffer(1 << 20);
 	bool ended = false;
 	while (!ended && Clock::now() < deadline) {
 		pollfd fd = {process.output, POLLIN, 0};
 		if (poll(&fd, 1, 100) <= 0)
 			continue;
-		ssize_t got = read(process.output, buffer, sizeof buffer);
+		ssize_t got = read(process.output, buffer.data(), buffer.size());
 		if (got <= 0)
 			ended = true;
 		else
-			bytes.append(buffer, size_t(got));
+			bytes.append(buffer.data(), size_t(got));
 	}
 	close(process.output);
 	if (!ended) {

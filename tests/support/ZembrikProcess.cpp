@@ -86,12 +86,15 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 
 void ZembrikProcess::StartReading(int fd)
 {
+	// A wide pipe read in large pieces: echoes of a hundred MiB and more otherwise cost the
+	// program and the reader a switch each 64 KiB.
+	fcntl(fd, F_SETPIPE_SZ, 1 << 20);
 	fReader = std::thread([this, fd] {
-		char buffer[65536];
+		std::vector<char> buffer(1 << 20);
 		ssize_t got;
-		while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+		while ((got = read(fd, buffer.data(), buffer.size())) > 0) {
 			std::lock_guard<std::mutex> guard(fMutex);
-			fOutput.append(buffer, size_t(got));
+			fOutput.append(buffer.data(), size_t(got));
 		}
 		close(fd);
 	});

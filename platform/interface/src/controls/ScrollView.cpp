@@ -21,7 +21,12 @@ public:
 
 	int handle(int event) override
 	{
+		Fl_Widget_Tracker alive(this);
 		int used = Fl_Group::handle(event);
+		// A menu or a dialog opened from here runs a loop of its own, in which the window
+		// may have been disposed of.
+		if (!alive.exists())
+			return used;
 		// Focus changes pass through here: Tab enters the group, a click reaches the
 		// target through it, and losing the focus is told to every parent.
 		bool focused = target != nullptr && Fl::focus() == target;

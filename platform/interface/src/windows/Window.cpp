@@ -57,7 +57,11 @@ public:
 
 	int handle(int event) override
 	{
+		Fl_Widget_Tracker alive(this);
 		int used = Fl_Double_Window::handle(event);
+		// Disposed of meanwhile, in the loop of a menu or a dialog opened from here.
+		if (!alive.exists())
+			return used;
 		// Views set their own cursors as the pointer moves over them.
 		if (fShowsBusy)
 			cursor(FL_CURSOR_WAIT);
