@@ -7,21 +7,28 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
+# Each case has a copy of its own, and the cases run side by side.
 fresh_copy() {
-  rm -rf "$work/tree"
-  mkdir -p "$work/tree/tools"
-  cp -r "$top/platform" "$work/tree/"
-  cp "$top/tools/lint-rooms" "$work/tree/tools/"
+  local tree=$work/$1
+  mkdir -p "$tree/tools"
+  cp -r "$top/platform" "$tree/"
+  cp "$top/tools/lint-rooms" "$tree/tools/"
 }
 
-failed=0
-fail() {
-  echo "FAIL: $*"
-  failed=1
+# case name | file under platform/ | include added (or empty) | what the lint must say (or
+# empty for a pass)
+check_case() {
+  local name=$1 file=$2 line=$3 expected=$4 tree=$work/$1 output
+  fresh_copy "$name"
+  [ -n "$line" ] && echo "$line" >> "$tree/platform/$file"
+  if output=$("$tree/tools/lint-rooms" 2>&1); then
+    [ -z "$expected" ] || echo "FAIL: $file with $line passes"
+  elif [ -z "$expected" ]; then
+    echo "FAIL: $file with ${line:-nothing added}: $output"
+  elif [[ $output != *"$expected"* ]]; then
+    echo "FAIL: $file with $line: $output"
+  fi
 }
-
-fresh_copy
-"$work/tree/tools/lint-rooms" > /dev/null 2>&1 || fail "the tree as it is is refused"
 
 # file under platform/ | include added | what the lint says of it
 refused=(
@@ -37,17 +44,6 @@ refused=(
   'access/AccessTree.cpp|#include <Window.h>|past the seam: Window.h'
   'seam/AccessBridge.h|#include "TextStore.h"|past the seam: TextStore.h'
 )
-for case in "${refused[@]}"; do
-  IFS='|' read -r file line expected <<< "$case"
-  fresh_copy
-  echo "$line" >> "$work/tree/platform/$file"
-  if output=$("$work/tree/tools/lint-rooms" 2>&1); then
-    fail "$file with $line passes"
-  elif [[ $output != *"$expected"* ]]; then
-    fail "$file with $line: $output"
-  fi
-done
-
 allowed=(
   'interface/src/display/Display.cpp|#include "Accessibility.h"'
   'interface/src/windows/View.cpp|#include "TextWidget.h"'
@@ -55,16 +51,28 @@ allowed=(
   'interface/src/text/TextRows.cpp|#include <sys/mman.h>'
   'access/AccessTree.cpp|#include "TextRows.h"'
 )
+
+check_case as-it-is "" "" "" > "$work/as-it-is.out" &
+index=0
+for case in "${refused[@]}"; do
+  IFS='|' read -r file line expected <<< "$case"
+  check_case "refused-$index" "$file" "$line" "$expected" > "$work/refused-$index.out" &
+  index=$((index + 1))
+done
+index=0
 for case in "${allowed[@]}"; do
   IFS='|' read -r file line <<< "$case"
-  fresh_copy
-  echo "$line" >> "$work/tree/platform/$file"
-  output=$("$work/tree/tools/lint-rooms" 2>&1) || fail "$file with $line: $output"
+  check_case "allowed-$index" "$file" "$line" "" > "$work/allowed-$index.out" &
+  index=$((index + 1))
 done
+(
+  fresh_copy unordered
+  mkdir "$work/unordered/platform/interface/src/misc"
+  if output=$("$work/unordered/tools/lint-rooms" 2>&1) || [[ $output != *"does not order"* ]]; then
+    echo "FAIL: a room the lint does not order: $output"
+  fi
+) > "$work/unordered.out" &
+wait
 
-fresh_copy
-mkdir "$work/tree/platform/interface/src/misc"
-if output=$("$work/tree/tools/lint-rooms" 2>&1) || [[ $output != *"does not order"* ]]; then
-  fail "a room the lint does not order: $output"
-fi
-exit "$failed"
+cat "$work"/*.out
+! grep -q '^FAIL' "$work"/*.out
