@@ -2,7 +2,8 @@
 // memory. A plain
 // single-threaded FLTK program with the main window's widgets, size and fonts: a
 // labelled input, a menu button, a reply view with scroll bars, a status view and a
-// button, in 12-pixel Helvetica, with fontconfig read before the display opens. Its
+// button, in 12-pixel Helvetica, the two text views in the desktop's monospace font as
+// Zembrik's are, with fontconfig read before the display opens. Its
 // allocator maps blocks of 128 KiB and more, as Zembrik's does, so that both hand freed
 // replies back alike and the figures compare what each program holds.
 //
@@ -46,11 +47,33 @@ struct MainWindow {
 	Fl_Text_Buffer* status;
 };
 
+// The family fontconfig gives for "monospace", as an FLTK font; Courier without one.
+Fl_Font Monospace()
+{
+	static std::string name;
+	FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace"));
+	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+	FcDefaultSubstitute(pattern);
+	FcResult result;
+	FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+	FcChar8* family = nullptr;
+	if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+		name = std::string(" ") + reinterpret_cast<const char*>(family);
+	if (match != nullptr)
+		FcPatternDestroy(match);
+	FcPatternDestroy(pattern);
+	if (name.empty())
+		return FL_COURIER;
+	Fl::set_font(FL_FREE_FONT, name.c_str());
+	return FL_FREE_FONT;
+}
+
 Fl_Text_Display* TextView(int x, int y, int w, int h, Fl_Text_Buffer* buffer)
 {
+	static Fl_Font fixed = Monospace();
 	auto* view = new Fl_Text_Display(x, y, w, h);
 	view->buffer(buffer);
-	view->textfont(FL_HELVETICA);
+	view->textfont(fixed);
 	view->textsize(kFontSize);
 	return view;
 }
