@@ -12,3 +12,5 @@ void BenchLookups(const BenchOptions& options);
 void BenchStartUp(const BenchOptions& options);
 void BenchMemory(const BenchOptions& options);
 void BenchSaveServer(const BenchOptions& options);
+// Not in the default run: bench/access_cost.sh runs it.
+void BenchAccessMemory(const BenchOptions& options);
