@@ -13,3 +13,5 @@ void BenchStartUp(const BenchOptions& options);
 void BenchMemory(const BenchOptions& options);
 void BenchSaveServer(const BenchOptions& options);
 void BenchRdap(const BenchOptions& options);
+// Not in the default run: bench/access_cost.sh runs it.
+void BenchAccessMemory(const BenchOptions& options);

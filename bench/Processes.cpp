@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <sstream>
 
 #include "Spawn.h"
 
@@ -92,4 +93,65 @@ double StatusMiB(pid_t pid, const std::string& field)
 			return std::atof(line.c_str() + field.size() + 1) / 1024;
 	}
 	return -1;
+}
+
+namespace {
+
+// "Pss:   123 kB" adds 123 KiB to the holding's figures it names.
+void AddFigure(const std::string& line, Holding* holding)
+{
+	size_t colon = line.find(':');
+	if (colon == std::string::npos)
+		return;
+	std::string field = line.substr(0, colon);
+	double mib = std::atof(line.c_str() + colon + 1) / 1024;
+	if (field == "Rss")
+		holding->rss += mib;
+	else if (field == "Pss")
+		holding->pss += mib;
+	else if (field == "Private_Clean" || field == "Private_Dirty")
+		holding->uss += mib;
+}
+
+// A mapping's header: "start-end perms offset device inode   path"; the path's last
+// part, or "[anonymous]".
+bool MappingName(const std::string& line, std::string* name)
+{
+	if (line.empty() || line.find(':') < line.find(' '))
+		return false;
+	std::istringstream fields(line);
+	std::string range, perms, offset, device, inode, path;
+	fields >> range >> perms >> offset >> device >> inode;
+	std::getline(fields >> std::ws, path);
+	if (path.empty())
+		*name = "[anonymous]";
+	else
+		*name = path[0] == '[' ? path : path.substr(path.rfind('/') + 1);
+	return true;
+}
+
+}  // namespace
+
+Holding HoldingOf(pid_t pid)
+{
+	std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+	if (!rollup)
+		return {-1, -1, -1};
+	Holding holding;
+	std::string line;
+	while (std::getline(rollup, line))
+		AddFigure(line, &holding);
+	return holding;
+}
+
+std::map<std::string, Holding> HoldingByMapping(pid_t pid)
+{
+	std::map<std::string, Holding> mappings;
+	std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+	std::string line, name;
+	while (std::getline(smaps, line)) {
+		if (!MappingName(line, &name) && !name.empty())
+			AddFigure(line, &mappings[name]);
+	}
+	return mappings;
 }

@@ -17,3 +17,14 @@ int WaitForExit(pid_t pid);
 void Stop(pid_t pid);
 // A memory figure of /proc/PID/status ("VmRSS", "VmHWM") in MiB, or -1.
 double StatusMiB(pid_t pid, const std::string& field);
+
+// What a process holds: resident (RSS), its share of pages it shares with others (PSS),
+// and its own pages (USS, private clean and dirty), in MiB.
+struct Holding {
+	double rss = 0, pss = 0, uss = 0;
+};
+// The whole process, from /proc/PID/smaps_rollup; all -1 when it can't be read.
+Holding HoldingOf(pid_t pid);
+// Per mapped file (by its name, without the folder) and per kind of anonymous memory
+// ("[heap]", "[stack]", "[anonymous]"), from /proc/PID/smaps.
+std::map<std::string, Holding> HoldingByMapping(pid_t pid);

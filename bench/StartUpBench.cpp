@@ -1,6 +1,8 @@
 // Start-up to the main window mapped: Zembrik against the same-widget minimal FLTK
-// program, and Zembrik with 1,000 and 10,000 servers against Zembrik with one, each
-// program started in turn, round by round.
+// program, each with one server and with 10,000 in its menu, and Zembrik with 1,000
+// servers, each program started in turn, round by round. BENCH_BASELINE_ZEMBRIK names
+// another build of Zembrik (the tree before a change) to time alternately with this one.
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,8 +16,8 @@
 namespace {
 
 constexpr int kRounds = 100;
-constexpr double kTarget = 1.10;
-constexpr double kManyServersTarget = 1.20;
+constexpr double kTarget = 1.02;
+constexpr double kAddedTarget = 1.20;
 
 struct Program {
 	std::vector<std::string> command;
@@ -47,6 +49,30 @@ void Row(const Table& table, const std::string& what, const std::vector<TimedVal
 		target > 0 ? Met(AtMost(ratio.median, target)) : "—"});
 }
 
+// What the larger menu adds to each start, round by round (both were started in the
+// same round, a few milliseconds apart).
+std::vector<double> Added(const std::vector<TimedValue>& many, const std::vector<TimedValue>& one)
+{
+	std::vector<double> added;
+	for (size_t i = 0; i < many.size() && i < one.size(); i++)
+		added.push_back(many[i].value - one[i].value);
+	return added;
+}
+
+// Single differences are as noisy as single starts, so their ratios are not taken: the
+// row divides the medians of the two programs' added times.
+void AddedRow(const Table& table, const std::vector<TimedValue>& zembrikMany,
+	const std::vector<TimedValue>& zembrikOne, const std::vector<TimedValue>& minimalMany,
+	const std::vector<TimedValue>& minimalOne)
+{
+	Spread zembrik = Quartiles(Added(zembrikMany, zembrikOne));
+	Spread minimal = Quartiles(Added(minimalMany, minimalOne));
+	double ratio = minimal.median > 0 ? zembrik.median / minimal.median : 0;
+	table.Row({"time added by 10,000 servers", Figure(zembrik, "ms"),
+		Figure(minimal, "ms") + " minimal FLTK, same 10,000 names", Number(ratio),
+		"≤ " + Number(kAddedTarget), Met(ratio > 0 && AtMost(ratio, kAddedTarget))});
+}
+
 }  // namespace
 
 void BenchStartUp(const BenchOptions& options)
@@ -59,24 +85,37 @@ void BenchStartUp(const BenchOptions& options)
 			thousand.AddServer(name);
 		tenThousand.AddServer(name);
 	}
-	const Program programs[] = {
+	std::vector<Program> programs = {
 		{{BENCH_ZEMBRIK}, "Zembrik_x86", oneServer.ConfigFolder()},
-		{{BENCH_MINIMAL_FLTK}, "minimal", ""},
+		{{BENCH_MINIMAL_FLTK, "--servers", oneServer.ServerFolder()}, "minimal", ""},
 		{{BENCH_ZEMBRIK}, "Zembrik_x86", thousand.ConfigFolder()},
 		{{BENCH_ZEMBRIK}, "Zembrik_x86", tenThousand.ConfigFolder()},
+		{{BENCH_MINIMAL_FLTK, "--servers", tenThousand.ServerFolder()}, "minimal", ""},
 	};
-	std::vector<TimedValue> runs[4], warmUp;
+	const char* baseline = std::getenv("BENCH_BASELINE_ZEMBRIK");
+	if (baseline != nullptr && baseline[0] != '\0') {
+		programs.push_back({{baseline}, "Zembrik_x86", oneServer.ConfigFolder()});
+		programs.push_back({{baseline}, "Zembrik_x86", tenThousand.ConfigFolder()});
+	}
+	std::vector<std::vector<TimedValue>> runs(programs.size());
+	std::vector<TimedValue> warmUp;
 	for (const Program& program : programs)
 		StartOnce(program, &warmUp);
 	int rounds = options.rounds > 0 ? options.rounds : kRounds;
 	for (int round = 0; round < rounds; round++) {
-		for (size_t i = 0; i < 4; i++)
+		for (size_t i = 0; i < programs.size(); i++)
 			StartOnce(programs[i], &runs[i]);
 	}
 	Table table("Start-up, from starting the program to its main window mapped; ratios are "
 				"medians (quartiles) of each start against the reference's start nearest in time",
-		{"measure", "Zembrik", "reference", "ratio", "target", "met"});
+		{"measure", "measured", "reference", "ratio", "target", "met"});
 	Row(table, "start-up, one server", runs[0], "minimal FLTK, same widgets", runs[1], kTarget);
 	Row(table, "start-up, 1,000 servers", runs[2], "one server", runs[0], 0);
-	Row(table, "start-up, 10,000 servers", runs[3], "one server", runs[0], kManyServersTarget);
+	Row(table, "start-up, 10,000 servers", runs[3], "one server", runs[0], 0);
+	Row(table, "minimal FLTK, 10,000 servers", runs[4], "one server", runs[1], 0);
+	AddedRow(table, runs[3], runs[0], runs[4], runs[1]);
+	if (programs.size() > 5) {
+		Row(table, "this build ÷ baseline, one server", runs[0], "baseline", runs[5], 0);
+		Row(table, "this build ÷ baseline, 10,000 servers", runs[3], "baseline", runs[6], 0);
+	}
 }

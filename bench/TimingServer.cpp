@@ -6,16 +6,21 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "Clock.h"
 #include "Processes.h"
 
-TimingServer::TimingServer(size_t replyBytes)
+TimingServer::TimingServer(size_t replyBytes, bool shortLines)
 {
 	int channel[2];
 	if (pipe2(channel, O_CLOEXEC) != 0)
 		return;
-	fPid = Spawn({BENCH_TIMING_SERVER, "--size", std::to_string(replyBytes)}, {}, -1, channel[1]);
+	std::vector<std::string> command = {BENCH_TIMING_SERVER, "--size", std::to_string(replyBytes)};
+	if (shortLines)
+		command.push_back("--short-lines");
+	fPid = Spawn(command, {}, -1, channel[1]);
 	close(channel[1]);
 	fOutput = channel[0];
 	std::string line;

@@ -19,7 +19,8 @@ struct ServerTiming {
 
 class TimingServer {
 public:
-	explicit TimingServer(size_t replyBytes);
+	// shortLines: the reply is one letter a line (see timing_server.cpp).
+	explicit TimingServer(size_t replyBytes, bool shortLines = false);
 	~TimingServer();
 	TimingServer(const TimingServer&) = delete;
 	TimingServer& operator=(const TimingServer&) = delete;

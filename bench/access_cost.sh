@@ -3,8 +3,9 @@
 # zembrik-bench twice in one private session with the AT-SPI bus launcher and registry:
 # with accessibility off, then on with a listening client that stands in for a screen
 # reader (bench/access_listener.py). Prints both 1 MiB rows and how their paired ratios
-# against the bare client compare (target: on at most 1.10 times off). Needs port 43
-# (root); run it in a network namespace of its own:
+# against the bare client compare (target: on at most 1.10 times off), and the peak
+# memory of a lookup of 10 million short lines (zembrik-bench access-memory) off and
+# on. Needs port 43 (root); run it in a network namespace of its own:
 #   unshare --net bash -c 'ip link set lo up && bench/access_cost.sh'
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -39,18 +40,23 @@ accessibility() {
 one_mib_row() {
   "$folder/bench/zembrik-bench" lookups --reply 1MiB 2> /dev/null | grep -m1 '^| 1 MiB |'
 }
+peak() {  # the peak of a lookup of 10 million short lines, Zembrik in its own process
+  "$folder/bench/zembrik-bench" access-memory 2> /dev/null | grep -m1 '^| peak' | cut -d'|' -f3 | xargs
+}
 median() {  # the median of a row's paired ratio against the bare client
   echo "$1" | awk -F'|' '{ split($5, f, " "); print f[1] }'
 }
 
 accessibility false
 off=$(one_mib_row)
+off_peak=$(peak)
 /usr/bin/python3 "$top/bench/access_listener.py" > "$XDG_RUNTIME_DIR/listener" &
 listener=$!
 pids+=("$listener")
 until grep -q listening "$XDG_RUNTIME_DIR/listener" 2> /dev/null; do sleep 0.05; done
 accessibility true
 on=$(one_mib_row)
+on_peak=$(peak)
 kill "$listener"
 wait "$listener" || true
 
@@ -58,6 +64,11 @@ echo "| accessibility | Zembrik | bare 64-byte client | Zembrik ÷ bare |"
 echo "|---|---|---|---|"
 echo "| off | $(echo "$off" | cut -d'|' -f3,4,5) |"
 echo "| on, a client listening | $(echo "$on" | cut -d'|' -f3,4,5) |"
+echo
+echo "| measure | accessibility off | on, a client listening |"
+echo "|---|---|---|"
+echo "| peak memory (VmHWM), one lookup of 10 million short lines | $off_peak | $on_peak |"
+echo
 echo "The listening client $(grep heard "$XDG_RUNTIME_DIR/listener") while accessibility was on."
 awk -v on="$(median "$on")" -v off="$(median "$off")" \
   'BEGIN { r = on / off; printf "on ÷ off: %.2f (target ≤ 1.10: %s)\n", r, r <= 1.10 ? "yes" : "NO" }'

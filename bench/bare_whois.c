@@ -1,7 +1,9 @@
-/* bare-whois [--read BYTES] HOST QUERY: the floor for this protocol. One WHOIS lookup in
-   a single-threaded process: connect to port 43, send the query and CR LF, read BYTES at
-   a time (64 unless told, as Zembrik does), write each piece to standard output, and
-   nothing else. */
+/* bare-whois [--idle-thread] [--read BYTES] HOST QUERY: the floor for this protocol. One
+   WHOIS lookup in a single-threaded process: connect to port 43, send the query and CR LF,
+   read BYTES at a time (64 unless told, as Zembrik does), write each piece to standard
+   output, and nothing else. With --idle-thread a second thread waits all the while and
+   does nothing: the floor for a program that has threads. */
+#include <pthread.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -10,16 +12,30 @@
 
 #include "whois_connect.h"
 
+static void* wait_forever(void* unused)
+{
+	for (;;)
+		pause();
+	return unused;
+}
+
 int main(int argc, char** argv)
 {
 	size_t read_size = 64;
+	pthread_t idle;
+	if (argc > 1 && strcmp(argv[1], "--idle-thread") == 0) {
+		if (pthread_create(&idle, NULL, wait_forever, NULL) != 0)
+			return 1;
+		argv++;
+		argc--;
+	}
 	if (argc == 5 && strcmp(argv[1], "--read") == 0) {
 		read_size = (size_t)atol(argv[2]);
 		argv += 2;
 		argc -= 2;
 	}
 	if (argc != 3 || read_size == 0) {
-		fprintf(stderr, "usage: bare-whois [--read BYTES] HOST QUERY\n");
+		fprintf(stderr, "usage: bare-whois [--idle-thread] [--read BYTES] HOST QUERY\n");
 		return 2;
 	}
 	char request[256];

@@ -1,13 +1,18 @@
-// minimal-fltk [--lookup-on-input]: the reference for start-up and memory. A plain
+// minimal-fltk [--lookup-on-input] [--servers FOLDER]: the reference for start-up and
+// memory. A plain
 // single-threaded FLTK program with the main window's widgets, size and fonts: a
 // labelled input, a menu button, a reply view with scroll bars, a status view and a
-// button, in 12-pixel Helvetica, with fontconfig read before the display opens. Its
+// button, in 12-pixel Helvetica, the two text views in the desktop's monospace font as
+// Zembrik's are, with fontconfig read before the display opens. Its
 // allocator maps blocks of 128 KiB and more, as Zembrik's does, so that both hand freed
 // replies back alike and the figures compare what each program holds.
 //
 // With --lookup-on-input, every byte arriving on standard input runs the same lookup
 // Zembrik runs: 127.0.0.1 port 43, 64-byte reads, each echoed to standard output and
 // appended to the reply's text buffer. Standard input's end ends the program.
+//
+// With --servers, the menu holds one radio item per entry of FOLDER, in the folder's
+// order, the first one chosen: the floor for a menu built from the server folder.
 #include <FL/Fl.H>
 #include <FL/Fl_Button.H>
 #include <FL/Fl_Double_Window.H>
@@ -18,6 +23,7 @@
 #include <FL/fl_draw.H>
 #include <FL/x.H>
 #include <fontconfig/fontconfig.h>
+#include <dirent.h>
 #include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -26,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "whois_connect.h"
 
@@ -40,16 +47,59 @@ struct MainWindow {
 	Fl_Text_Buffer* status;
 };
 
+// The family fontconfig gives for "monospace", as an FLTK font; Courier without one.
+Fl_Font Monospace()
+{
+	static std::string name;
+	FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace"));
+	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+	FcDefaultSubstitute(pattern);
+	FcResult result;
+	FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+	FcChar8* family = nullptr;
+	if (match != nullptr && FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch)
+		name = std::string(" ") + reinterpret_cast<const char*>(family);
+	if (match != nullptr)
+		FcPatternDestroy(match);
+	FcPatternDestroy(pattern);
+	if (name.empty())
+		return FL_COURIER;
+	Fl::set_font(FL_FREE_FONT, name.c_str());
+	return FL_FREE_FONT;
+}
+
 Fl_Text_Display* TextView(int x, int y, int w, int h, Fl_Text_Buffer* buffer)
 {
+	static Fl_Font fixed = Monospace();
 	auto* view = new Fl_Text_Display(x, y, w, h);
 	view->buffer(buffer);
-	view->textfont(FL_HELVETICA);
+	view->textfont(fixed);
 	view->textsize(kFontSize);
 	return view;
 }
 
-MainWindow Build(Fl_Double_Window* window)
+// "Add New Server", then the servers; the array ends with an empty item.
+std::vector<Fl_Menu_Item> ServerItems(const char* folder)
+{
+	std::vector<Fl_Menu_Item> items;
+	items.push_back({"Add New Server", 0, nullptr, nullptr, FL_MENU_DIVIDER, 0, 0, 0, 0});
+	if (folder == nullptr) {
+		items.push_back({"127.0.0.1", 0, nullptr, nullptr, FL_MENU_RADIO, 0, 0, 0, 0});
+	} else if (DIR* directory = opendir(folder)) {
+		while (dirent* entry = readdir(directory)) {
+			if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+				items.push_back(
+					{strdup(entry->d_name), 0, nullptr, nullptr, FL_MENU_RADIO, 0, 0, 0, 0});
+		}
+		closedir(directory);
+	}
+	if (items.size() > 1)
+		items[1].flags |= FL_MENU_VALUE;
+	items.push_back({nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
+	return items;
+}
+
+MainWindow Build(Fl_Double_Window* window, const std::vector<Fl_Menu_Item>& items)
 {
 	fl_font(FL_HELVETICA, kFontSize);
 	int controlHeight = fl_height() + 6;
@@ -57,9 +107,9 @@ MainWindow Build(Fl_Double_Window* window)
 	parts.query = new Fl_Input(60, 10, 141, controlHeight, "Whois:");
 	parts.query->textsize(kFontSize);
 	new Fl_Button(330, 6, 61, controlHeight + 4, "OK");
-	auto* servers = new Fl_Menu_Button(60, 30, 221, controlHeight, "127.0.0.1");
-	servers->add("Add New Server", 0, nullptr, nullptr, FL_MENU_DIVIDER);
-	servers->add("127.0.0.1", 0, nullptr, nullptr, FL_MENU_RADIO | FL_MENU_VALUE);
+	const char* chosen = items.size() > 2 ? items[1].label() : "";
+	auto* servers = new Fl_Menu_Button(60, 30, 221, controlHeight, chosen);
+	servers->menu(items.data());
 	parts.reply = new Fl_Text_Buffer;
 	TextView(10, 60, 370 + kScrollBarWidth, 105 + kScrollBarWidth, parts.reply)
 		->scrollbar_width(kScrollBarWidth);
@@ -103,6 +153,14 @@ void InputArrived(FL_SOCKET fd, void* data)
 
 int main(int argc, char** argv)
 {
+	bool lookupOnInput = false;
+	const char* serverFolder = nullptr;
+	for (int i = 1; i < argc; i++) {
+		if (std::strcmp(argv[i], "--lookup-on-input") == 0)
+			lookupOnInput = true;
+		else if (std::strcmp(argv[i], "--servers") == 0 && i + 1 < argc)
+			serverFolder = argv[++i];
+	}
 	mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 	FcInit();
 	fl_open_display();
@@ -110,9 +168,10 @@ int main(int argc, char** argv)
 	FL_NORMAL_SIZE = kFontSize;
 	Fl::visible_focus(1);
 	auto* window = new Fl_Double_Window(100, 100, 401, 201, "minimal");
-	MainWindow parts = Build(window);
+	std::vector<Fl_Menu_Item> items = ServerItems(serverFolder);
+	MainWindow parts = Build(window, items);
 	window->show();
-	if (argc > 1 && std::strcmp(argv[1], "--lookup-on-input") == 0)
+	if (lookupOnInput)
 		Fl::add_fd(0, FL_READ, InputArrived, &parts);
 	return Fl::run();
 }

@@ -5,9 +5,10 @@
 //
 //   <accepted> <request line read> <closed by the client> <reply bytes written>
 //
-//   timing-server --size BYTES [--chunk BYTES] [--port N]
+//   timing-server --size BYTES [--chunk BYTES] [--port N] [--short-lines]
 //
-// The reply is ASCII lines ending in LF, which a WHOIS client shows as they are.
+// The reply is ASCII lines ending in LF, which a WHOIS client shows as they are: route
+// records, or with --short-lines one letter a line.
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -35,13 +36,14 @@ int64_t MonotonicNs()
 	return int64_t(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-std::string Reply(size_t size)
+std::string Reply(size_t size, bool shortLines)
 {
-	static const char kLine[] = "route: 192.0.2.0/24 origin: AS64496 source: BENCH\n";
+	const std::string line =
+		shortLines ? "x\n" : "route: 192.0.2.0/24 origin: AS64496 source: BENCH\n";
 	std::string reply;
-	reply.reserve(size + sizeof kLine);
+	reply.reserve(size + line.size());
 	while (reply.size() < size)
-		reply += kLine;
+		reply += line;
 	reply.resize(size);
 	return reply;
 }
@@ -122,6 +124,9 @@ int main(int argc, char** argv)
 {
 	size_t size = 0, chunk = 64 * 1024;
 	uint16_t port = 43;
+	bool shortLines = argc > 1 && std::strcmp(argv[argc - 1], "--short-lines") == 0;
+	if (shortLines)
+		argc--;
 	bool understood = argc % 2 == 1;
 	for (int i = 1; understood && i + 1 < argc; i += 2) {
 		std::string option = argv[i];
@@ -136,14 +141,15 @@ int main(int argc, char** argv)
 			understood = false;
 	}
 	if (!understood) {
-		std::fprintf(stderr, "usage: timing-server --size BYTES [--chunk BYTES] [--port N]\n");
+		std::fprintf(stderr,
+			"usage: timing-server --size BYTES [--chunk BYTES] [--port N] [--short-lines]\n");
 		return 2;
 	}
 	std::signal(SIGPIPE, SIG_IGN);
 	int listener = Listen(port);
 	if (listener < 0)
 		return 1;
-	std::string reply = Reply(size);
+	std::string reply = Reply(size, shortLines);
 	std::printf("listening\n");
 	std::fflush(stdout);
 	for (;;) {

@@ -1,5 +1,6 @@
-// The benchmarks: zembrik-bench [lookups|startup|memory|servers|rdap] [--rounds N]
-// [--reply SIZE]. Prints Markdown tables of medians, spreads, paired ratios, targets and
+// The benchmarks: zembrik-bench [lookups|startup|memory|servers|rdap|access-memory]
+// [--rounds N] [--reply SIZE]; access-memory runs only when asked for. Prints Markdown
+// tables of medians, spreads, paired ratios, targets and
 // whether each is met.
 // Run through bench/run, which builds it optimised and gives it a display and a bus.
 #include <fcntl.h>
@@ -16,8 +17,8 @@
 namespace {
 
 const char kUsage[] =
-	"usage: zembrik-bench [lookups|startup|memory|servers|rdap] [--rounds N] [--reply "
-	"2KiB|64KiB|1MiB|16MiB|64MiB]\n";
+	"usage: zembrik-bench [lookups|startup|memory|servers|rdap|access-memory] [--rounds N] "
+	"[--reply 2KiB|64KiB|1MiB|16MiB|64MiB]\n";
 
 // What the program under test echoes goes nowhere; the report goes to the terminal.
 void SendOutputAway()
@@ -49,9 +50,11 @@ int main(int argc, char** argv)
 	struct Part {
 		const char* name;
 		void (*bench)(const BenchOptions&);
+		bool byDefault;
 	};
-	const Part parts[] = {{"lookups", BenchLookups}, {"startup", BenchStartUp},
-		{"memory", BenchMemory}, {"servers", BenchSaveServer}, {"rdap", BenchRdap}};
+	const Part parts[] = {{"lookups", BenchLookups, true}, {"startup", BenchStartUp, true},
+		{"memory", BenchMemory, true}, {"servers", BenchSaveServer, true},
+		{"rdap", BenchRdap, true}, {"access-memory", BenchAccessMemory, false}};
 	bool known = only.empty();
 	for (const Part& part : parts)
 		known = known || only == part.name;
@@ -61,7 +64,7 @@ int main(int argc, char** argv)
 	}
 	SendOutputAway();
 	for (const Part& part : parts) {
-		if (only.empty() || only == part.name)
+		if ((only.empty() && part.byDefault) || only == part.name)
 			part.bench(options);
 	}
 	return 0;

@@ -26,14 +26,19 @@ status_t ServerList::MakeFolder() const
 std::vector<std::string> ServerList::Load() const
 {
 	std::vector<std::string> names;
+	ForEachName([&](const char* name) { names.push_back(name); });
+	return names;
+}
+
+void ServerList::ForEachName(const std::function<void(const char*)>& each) const
+{
 	BDirectory directory(fFolder.c_str());
 	BEntry entry;
 	while (directory.GetNextEntry(&entry, false) == B_OK) {
 		char name[B_FILE_NAME_LENGTH];
 		entry.GetName(name);
-		names.push_back(name);
+		each(name);
 	}
-	return names;
 }
 
 status_t ServerList::Store(const char* name) const

@@ -4,6 +4,7 @@
 
 #include <SupportDefs.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ public:
 	status_t MakeFolder() const;
 	// The entries' names, in the folder's own order; none when it cannot be read.
 	std::vector<std::string> Load() const;
+	// Hands each entry's name to `each` as Load would list it, keeping none of them.
+	void ForEachName(const std::function<void(const char*)>& each) const;
 	// Makes the folder if it is missing, then the server's empty file, tagged with the
 	// program's signature. B_OK once the file is there; else why not. A name that is no
 	// file name inside the folder (see IsServerName) makes no file.

@@ -29,9 +29,11 @@ void Remark(BMenu* menu, const std::string& label)
 		marked->SetMarked(false);
 }
 
-// "Add New Server", a separator, one item per server, the first one marked; then a
-// separator and "RDAP", which is no server file and which a rebuild never marks.
-void Rebuild(BMenu* menu, const std::vector<std::string>& servers)
+// "Add New Server", a separator, then one item per server, the first one marked; then a
+// separator and "RDAP", which is no server file and which a rebuild never marks. The
+// items are made as the folder is read: with thousands of servers, a list of the names
+// held beside the items cost as much fresh memory as the items themselves.
+void Rebuild(BMenu* menu, const ServerList& servers)
 {
 	menu->RemoveItems(0, menu->CountItems(), true);
 	BMenuItem* addNewServer =
@@ -41,14 +43,16 @@ void Rebuild(BMenu* menu, const std::vector<std::string>& servers)
 	addNewServer->SetMarkable(false);
 	menu->AddItem(addNewServer);
 	menu->AddSeparatorItem();
-	for (const std::string& name : servers) {
+	bool first = true;
+	servers.ForEachName([&](const char* name) {
 		BMessage* chosen = new BMessage(MSG_SERVER_CHOSEN);
-		chosen->AddString("whois_server", name.c_str());
-		BMenuItem* item = new BMenuItem(name.c_str(), chosen, 0, 0);
-		if (&name == &servers.front())
+		chosen->AddString("whois_server", name);
+		BMenuItem* item = new BMenuItem(name, chosen, 0, 0);
+		if (first)
 			item->SetMarked(true);
+		first = false;
 		menu->AddItem(item);
-	}
+	});
 	menu->AddSeparatorItem();
 	menu->AddItem(new BMenuItem("RDAP", new BMessage(MSG_RDAP_CHOSEN), 0, 0));
 }
@@ -65,7 +69,7 @@ int ZembrikWindow::LoadServers()
 			ShowAlert("LoadServer", "CreateDirectory() Failed");
 		return SaveServer(kDefaultServer);
 	}
-	Rebuild(fServerMenu, servers.Load());
+	Rebuild(fServerMenu, servers);
 	return 0;
 }
 
@@ -75,7 +79,7 @@ int ZembrikWindow::SaveServer(const char* name)
 	ServerList servers(kSettingsPath);
 	status_t stored = servers.Store(name);
 	std::string wasMarked = MarkedLabel(fServerMenu);
-	Rebuild(fServerMenu, servers.Load());
+	Rebuild(fServerMenu, servers);
 
 	// An entry of that name that could not be opened (a link, a folder) is listed all
 	// the same; a name that is no file name fails quietly; a server the folder would not

@@ -137,7 +137,6 @@ void DisplayMain(std::string signature)
 {
 	DisplayState& state = State();
 	Fl::lock();
-	fl_open_display();
 	Fl::event_dispatch(Dispatch);
 	Look::Apply();
 	DesktopIdentity::Apply(signature);
@@ -160,9 +159,14 @@ void DisplayLoop::Start(const std::string& signature)
 	if (state.thread.joinable())
 		return;
 	state.stopping = false;
+	// Opening the display reads the input method's compose table, a character at a time
+	// through stdio. Once a second thread exists the C library locks the file around
+	// every character, which made that read several times slower: open it while the
+	// process has one thread. The display thread is started after it and inherits it.
+	fl_open_display();
 	state.thread = std::thread(DisplayMain, signature);
 	state.threadId = state.thread.get_id();
-	// Reading the font configuration needs no display: do it while the display opens.
+	// Reading the font configuration needs no display thread: do it while that starts.
 	FcInit();
 	std::unique_lock<std::mutex> guard(state.mutex);
 	state.changed.wait(guard, [&] { return state.ready; });
