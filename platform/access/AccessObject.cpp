@@ -381,12 +381,13 @@ gchar* TextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* 
 // Entries and text views tell where their caret is; other texts have it at the start.
 void ReadCaret(Node* node)
 {
+	if (node->role == AccessRole::Text) {
+		Tree().ReadTextCaret(node, &node->caret, &node->selectionStart, &node->selectionEnd);
+		return;
+	}
 	AccessCaret caret;
 	std::string shown;
-	bool read = node->role == AccessRole::Entry
-		? Tree().Source().ReadEntry(node->key, &shown, &caret)
-		: node->role == AccessRole::Text && Tree().Source().ReadCaret(node->key, &caret);
-	if (!read)
+	if (node->role != AccessRole::Entry || !Tree().Source().ReadEntry(node->key, &shown, &caret))
 		return;
 	node->caret = gint(node->text->CharOfByte(size_t(caret.caret)));
 	node->selectionStart = gint(node->text->CharOfByte(size_t(caret.selectionStart)));
@@ -430,6 +431,9 @@ gboolean SelectChars(AtkText* text, gint start, gint end)
 	size_t count = node->text->CharCount();
 	size_t from = std::min(size_t(std::max(start, 0)), count);
 	size_t to = end < 0 ? count : std::min(size_t(end), count);
+	if (node->role == AccessRole::Text)
+		return Tree().Source().Select(node->key, int(Tree().ViewByteOfChar(node, from)),
+			int(Tree().ViewByteOfChar(node, to)));
 	return Tree().Source().Select(node->key, int(node->text->ByteOfChar(from)),
 		int(node->text->ByteOfChar(to)));
 }

@@ -360,12 +360,9 @@ void AccessTree::EntryChanged(AccessKey entry, const std::string& text, int care
 void AccessTree::CaretMoved(AccessKey view)
 {
 	Node* node = Find(view);
-	AccessCaret caret;
-	if (node == nullptr || !node->text || !fSource->ReadCaret(view, &caret))
+	int offset = 0, start = 0, end = 0;
+	if (node == nullptr || !node->text || !ReadTextCaret(node, &offset, &start, &end))
 		return;
-	int offset = int(node->text->CharOfByte(size_t(caret.caret)));
-	int start = int(node->text->CharOfByte(size_t(caret.selectionStart)));
-	int end = int(node->text->CharOfByte(size_t(caret.selectionEnd)));
 	if (offset != node->caret) {
 		node->caret = offset;
 		g_signal_emit_by_name(node->object, "text-caret-moved", offset);
@@ -375,6 +372,59 @@ void AccessTree::CaretMoved(AccessKey view)
 		node->selectionEnd = end;
 		g_signal_emit_by_name(node->object, "text-selection-changed");
 	}
+}
+
+bool AccessTree::ReadTextCaret(Node* node, int* caret, int* selectionStart, int* selectionEnd)
+{
+	AccessCaret where;
+	if (!fSource->ReadCaret(node->key, &where))
+		return false;
+	*caret = int(CharOfViewByte(node, size_t(where.caret)));
+	*selectionStart = int(CharOfViewByte(node, size_t(where.selectionStart)));
+	*selectionEnd = int(CharOfViewByte(node, size_t(where.selectionEnd)));
+	return true;
+}
+
+// The slice taken over last that starts at or before `offset`, of the view's bytes or
+// (`shown`) of the mirror's.
+const std::pair<size_t, size_t>* AccessTree::SliceOf(const Node* node, size_t offset,
+	bool shown) const
+{
+	auto after = std::upper_bound(node->slices.begin(), node->slices.end(), offset,
+		[shown](size_t value, const std::pair<size_t, size_t>& slice) {
+			return value < (shown ? slice.second : slice.first);
+		});
+	return after == node->slices.begin() ? nullptr : &*(after - 1);
+}
+
+size_t AccessTree::CharOfViewByte(Node* node, size_t byte)
+{
+	const std::pair<size_t, size_t>* slice = SliceOf(node, byte, false);
+	std::string bytes;
+	size_t total = 0;
+	if (slice == nullptr || byte - slice->first > 2 * kSliceBytes
+		|| !fSource->ReadBytes(node->key, slice->first, byte - slice->first, &bytes, &total))
+		return node->text->CharCount();
+	return node->text->CharOfByte(slice->second + Present(bytes.data(), bytes.size()).size());
+}
+
+size_t AccessTree::ViewByteOfChar(Node* node, size_t character)
+{
+	size_t target = node->text->ByteOfChar(character);
+	const std::pair<size_t, size_t>* slice = SliceOf(node, target, true);
+	std::string bytes;
+	size_t total = 0;
+	if (slice == nullptr
+		|| !fSource->ReadBytes(node->key, slice->first, 2 * kSliceBytes, &bytes, &total))
+		return 0;
+	const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+	size_t at = 0;
+	for (size_t shown = slice->second; shown < target && at < bytes.size();) {
+		TextUnit unit = DecodeUnit(p + at, bytes.size() - at, true);
+		shown += Present(bytes.data() + at, unit.bytes).size();
+		at += unit.bytes;
+	}
+	return slice->first + at;
 }
 
 void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
@@ -401,12 +451,16 @@ bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, TextChange* ch
 {
 	// Set anew: told as all of it gone and all of it new, even when it is the same.
 	bool anew = unchangedPrefix == 0 && node->inputStable > 0;
-	if (unchangedPrefix < node->inputStable)
+	if (unchangedPrefix < node->inputStable) {
 		node->inputStable = node->shownStable = 0;
+		node->slices.clear();
+	}
 	size_t base = node->shownStable;
 	size_t from = node->inputStable, shownStable = base;
 	std::string shown;
 	for (;;) {
+		if (node->slices.empty() || node->slices.back().first < from)
+			node->slices.emplace_back(from, shownStable);
 		std::string slice;
 		size_t total = 0;
 		if (!fSource->ReadBytes(node->key, from, kSliceBytes, &slice, &total))

@@ -37,6 +37,9 @@ struct Node {
 	// Entries, text views, status lines and alert texts.
 	std::unique_ptr<TextMirror> text;
 	size_t inputStable = 0, shownStable = 0;  // text views: bytes taken over for good
+	// Text views: where each slice taken over began, in the view's bytes and in the
+	// mirror's, so that a caret in the bytes is found in characters by reading one slice.
+	std::vector<std::pair<size_t, size_t>> slices;
 	int caret = 0;  // characters
 	int selectionStart = 0, selectionEnd = 0;
 
@@ -74,6 +77,10 @@ public:
 	void CaretMoved(AccessKey view);
 	void StatusChanged(AccessKey view, const std::string& bytes);
 	void SyncDocument(AccessKey view, size_t unchangedPrefix);
+	// A text view's caret and selection, read from the view in its bytes, in characters;
+	// and a character offset in the view's bytes.
+	bool ReadTextCaret(Node* node, int* caret, int* selectionStart, int* selectionEnd);
+	size_t ViewByteOfChar(Node* node, size_t character);
 	// Drops every window, as if each closed.
 	void Clear();
 
@@ -88,6 +95,8 @@ private:
 	void Refresh(Node* node);
 	bool ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change);
 	void ApplyMarks(Node* menu, const AccessMenu& kitMenu);
+	size_t CharOfViewByte(Node* node, size_t byte);
+	const std::pair<size_t, size_t>* SliceOf(const Node* node, size_t offset, bool shown) const;
 
 	AccessSource* fSource;
 	TextWatch* fWatch;

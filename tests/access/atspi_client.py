@@ -491,6 +491,57 @@ class WindowTest(SessionTest):
         self.assertTrue(session.events_of("window:destroy"))
 
 
+class ReplyCaretTest(SessionTest):
+    """The reply's caret, moved by the keys, read by line in characters."""
+
+    def test_keys_move_the_caret_by_line_and_the_line_under_it_reads_as_shown(self):
+        path = os.path.join(REPLIES, "fi-latin1-crlf.txt")
+        session = self.start(reply=path)
+        session.wait_for_app()
+        window = LookupTest.look_up(self, session)
+        with open(path, "rb") as data:
+            expected = present(data.read())
+        lines = expected.splitlines(keepends=True)
+        starts = [sum(len(line) for line in lines[:i]) for i in range(len(lines) + 1)]
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: text_of(response) == expected, what="the whole reply")
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(response))
+        pump(lambda: Atspi.StateType.FOCUSED in states(response), what="the reply focused")
+
+        def caret_after(keys, offset, what):
+            x_key(*keys)
+            pump(lambda: Atspi.Text.get_caret_offset(response) == offset, what=what)
+
+        def line_at_caret():
+            piece = Atspi.Text.get_string_at_offset(
+                response, Atspi.Text.get_caret_offset(response), Atspi.TextGranularity.LINE)
+            return piece.content, piece.start_offset
+
+        caret_after(["ctrl+Home"], 0, "the caret at the start")
+        for line in (1, 2, 3):
+            caret_after(["Down"], starts[line], "the caret on line %d" % line)
+            self.assertEqual(line_at_caret(), (lines[line], starts[line]))
+        caret_after(["Up"], starts[2], "the caret back on line 2")
+        caret_after(["shift+Down"], starts[3], "the selection to line 3")
+        selection = Atspi.Text.get_selection(response, 0)
+        self.assertEqual((selection.start_offset, selection.end_offset), (starts[2], starts[3]))
+        caret_after(["End"], starts[3] + len(lines[3].rstrip("\n")), "the caret at the line's end")
+        caret_after(["ctrl+End"], len(expected), "the caret at the end")
+        moved = [e.detail1 for e in session.events_of("object:text-caret-moved", id="ctlResponse")]
+        self.assertEqual(moved[-1], len(expected))
+        self.assertIn(starts[1], moved)
+
+        # A caret set in characters lands on the same character of the bytes.
+        latin1 = next(i for i, line in enumerate(lines) if any(ord(c) > 0x7F for c in line))
+        accented = starts[latin1] + next(i for i, c in enumerate(lines[latin1]) if ord(c) > 0x7F)
+        self.assertTrue(Atspi.Text.set_caret_offset(response, accented + 1))
+        pump(lambda: Atspi.Text.get_caret_offset(response) == accented + 1,
+             what="the caret set past the accented letter")
+        caret_after(["Home"], starts[latin1], "the caret at that line's start")
+
+
 class FocusTest(SessionTest):
     def test_focus_moves_are_told_and_typing_reaches_the_field(self):
         session = self.start()

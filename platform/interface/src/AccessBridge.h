@@ -55,8 +55,10 @@ struct AccessMenu {
 	std::vector<AccessMenuItem> items;
 };
 
-// Where the caret and the selection of a text stand, as byte offsets of what the
-// display shows (UTF-8); start == end when nothing is selected.
+// Where the caret and the selection of a text stand, as byte offsets: of what the
+// display shows (UTF-8) for a text field, of the view's own bytes for a text view (the
+// module maps them, knowing how it took the bytes over); start == end when nothing is
+// selected.
 struct AccessCaret {
 	int caret = 0, selectionStart = 0, selectionEnd = 0;
 };
@@ -107,7 +109,7 @@ public:
 	virtual bool Focus(AccessKey node) = 0;
 	// Replaces bytes [start, end) of a text field's shown text with `text`.
 	virtual bool EditEntry(AccessKey entry, int start, int end, const std::string& text) = 0;
-	// Byte offsets of what the display shows.
+	// Byte offsets as AccessCaret has them.
 	virtual bool Select(AccessKey node, int start, int end) = 0;
 
 protected:
