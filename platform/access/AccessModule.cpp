@@ -112,6 +112,13 @@ public:
 	void CaretMoved(AccessKey view) override { Post({Event::Caret, view}); }
 	void MenuChanged(AccessKey field) override { Post({Event::Menu, field}); }
 
+	void Announce(AccessKey view, const std::string& text) override
+	{
+		Event event{Event::Announce, view};
+		event.text = text;
+		Post(std::move(event));
+	}
+
 	void FocusChanged(AccessKey node, AccessKey window) override
 	{
 		Event event{Event::Focus, node};
@@ -176,7 +183,7 @@ public:
 
 private:
 	struct Event {
-		enum Kind { Shown, Closing, Views, Caret, Menu, Focus, Entry, Status, TextDirty };
+		enum Kind { Shown, Closing, Views, Caret, Menu, Focus, Entry, Status, TextDirty, Announce };
 		Kind kind;
 		AccessKey key;
 		AccessKey window = nullptr;
@@ -246,6 +253,9 @@ private:
 				break;
 			case Event::Status:
 				fTree->StatusChanged(event.key, event.text);
+				break;
+			case Event::Announce:
+				fTree->Announce(event.key, event.text);
 				break;
 			case Event::TextDirty:
 				fDirtyTexts.insert(event.key);

@@ -50,6 +50,8 @@ const gchar* GetName(AtkObject* object)
 			return KeepName(object, "zk-name", node->menuName);
 		case NodeKind::MenuItem:
 			return KeepName(object, "zk-name", node->item.label);
+		case NodeKind::Notice:
+			return KeepName(object, "zk-name", node->notice);
 		case NodeKind::Kit:
 			break;
 	}
@@ -124,6 +126,10 @@ AtkStateSet* RefStateSet(AtkObject* object)
 			break;
 		case NodeKind::Kit:
 			AddKitStates(*node, states);
+			break;
+		case NodeKind::Notice:
+			atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+			atk_state_set_add_state(states, ATK_STATE_SHOWING);
 			break;
 		case NodeKind::Menu:
 			atk_state_set_add_state(states, ATK_STATE_ENABLED);
@@ -702,6 +708,8 @@ GType TypeFor(const Node& node)
 	switch (node.kind) {
 		case NodeKind::Application:
 			return zk_accessible_get_type();
+		case NodeKind::Notice:
+			return zk_plain_get_type();
 		case NodeKind::Menu:
 			return zk_menu_get_type();
 		case NodeKind::MenuItem:
@@ -737,6 +745,8 @@ AtkRole AtkRoleOf(const Node& node)
 	switch (node.kind) {
 		case NodeKind::Application:
 			return ATK_ROLE_APPLICATION;
+		case NodeKind::Notice:
+			return ATK_ROLE_NOTIFICATION;
 		case NodeKind::Menu:
 			return ATK_ROLE_MENU;
 		case NodeKind::MenuItem:

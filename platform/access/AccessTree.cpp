@@ -40,6 +40,8 @@ AccessTree* sTree = nullptr;
 
 // A text view is read in slices, so no lock of the kit is held long.
 constexpr size_t kSliceBytes = 64 * 1024;
+// A status step is said once it has stood this long, or when it is the last.
+constexpr guint kStepMilliseconds = 250;
 
 bool HasText(AccessRole role)
 {
@@ -97,6 +99,7 @@ AccessTree::AccessTree(AccessSource* source, TextWatch* watch)
 
 AccessTree::~AccessTree()
 {
+	CancelStep();
 	Clear();
 	ForgetAccessible(fRoot->object);
 	g_object_unref(fRoot->object);
@@ -436,6 +439,74 @@ void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
 	node->inputStable = node->shownStable = 0;
 	EmitTextChange(node->object, change);
 	g_object_notify(G_OBJECT(node->object), "accessible-name");
+	// A step added to the line is said alone; one that replaces the line, whole.
+	bool added = change.removedChars == 0;
+	AnnounceStepLater(view, OneLine(added ? change.inserted : node->text->Text()));
+}
+
+void AccessTree::AnnounceStepLater(AccessKey view, const std::string& step)
+{
+	if (fStepTimer != nullptr && fStepView != view)
+		AnnounceStep(this);  // another line's step: said now
+	CancelStep();  // replaced while it waited: unsaid
+	if (step.empty())
+		return;
+	fStepView = view;
+	fStep = step;
+	fStepTimer = g_timeout_source_new(kStepMilliseconds);
+	g_source_set_callback(fStepTimer, AnnounceStep, this, nullptr);
+	g_source_attach(fStepTimer, g_main_context_get_thread_default());
+}
+
+void AccessTree::CancelStep()
+{
+	if (fStepTimer == nullptr)
+		return;
+	g_source_destroy(fStepTimer);
+	g_source_unref(fStepTimer);
+	fStepTimer = nullptr;
+}
+
+gboolean AccessTree::AnnounceStep(gpointer data)
+{
+	auto* self = static_cast<AccessTree*>(data);
+	self->CancelStep();
+	if (Node* node = self->Find(self->fStepView))
+		self->Announce(node, self->fStep);
+	return G_SOURCE_REMOVE;
+}
+
+// An announcement of the program's own comes after the step it follows.
+void AccessTree::Announce(AccessKey view, const std::string& text)
+{
+	if (fStepTimer != nullptr)
+		AnnounceStep(this);
+	if (Node* node = Find(view))
+		Announce(node, text);
+}
+
+void AccessTree::Announce(Node* node, const std::string& text)
+{
+	Node* notice = NoticeOf(node);
+	notice->notice = text;
+	g_object_notify(G_OBJECT(notice->object), "accessible-name");
+	atk_object_notify_state_change(notice->object, ATK_STATE_SHOWING, TRUE);
+}
+
+Node* AccessTree::NoticeOf(Node* node)
+{
+	for (const std::unique_ptr<Node>& child : node->children) {
+		if (child->kind == NodeKind::Notice)
+			return child.get();
+	}
+	auto notice = std::make_unique<Node>();
+	notice->kind = NodeKind::Notice;
+	notice->parent = node;
+	notice->object = NewAccessible(notice.get());
+	atk_object_set_parent(notice->object, node->object);
+	Node* made = notice.get();
+	Adopt(node, std::move(notice));
+	return made;
 }
 
 void AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)

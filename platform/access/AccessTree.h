@@ -18,7 +18,8 @@
 #include "AccessBridge.h"
 #include "TextMirror.h"
 
-enum class NodeKind { Application, Kit, Menu, MenuItem };
+// A notice is what a view announces: a child of it, shown anew with each announcement.
+enum class NodeKind { Application, Kit, Menu, MenuItem, Notice };
 
 struct Node {
 	NodeKind kind = NodeKind::Kit;
@@ -33,6 +34,7 @@ struct Node {
 	int itemIndex = -1;  // among the kit's items, separators included
 	bool radio = false;
 	std::string menuName;
+	std::string notice;  // a notice's text
 
 	// Entries, text views, status lines and alert texts.
 	std::unique_ptr<TextMirror> text;
@@ -76,6 +78,7 @@ public:
 	void EntryChanged(AccessKey entry, const std::string& text, int caretByte);
 	void CaretMoved(AccessKey view);
 	void StatusChanged(AccessKey view, const std::string& bytes);
+	void Announce(AccessKey view, const std::string& text);
 	void SyncDocument(AccessKey view, size_t unchangedPrefix);
 	// A text view's caret and selection, read from the view in its bytes, in characters;
 	// and a character offset in the view's bytes.
@@ -96,6 +99,11 @@ private:
 	bool ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change);
 	void ApplyMarks(Node* menu, const AccessMenu& kitMenu);
 	size_t CharOfViewByte(Node* node, size_t byte);
+	void Announce(Node* node, const std::string& text);
+	Node* NoticeOf(Node* node);
+	void AnnounceStepLater(AccessKey view, const std::string& step);
+	void CancelStep();
+	static gboolean AnnounceStep(gpointer data);
 	const std::pair<size_t, size_t>* SliceOf(const Node* node, size_t offset, bool shown) const;
 
 	AccessSource* fSource;
@@ -103,6 +111,10 @@ private:
 	std::unique_ptr<Node> fRoot;
 	std::unordered_map<AccessKey, Node*> fNodes;
 	AccessKey fFocusNode = nullptr, fFocusWindow = nullptr;
+	// The status step waiting to be announced: one replaced sooner goes unsaid.
+	GSource* fStepTimer = nullptr;
+	AccessKey fStepView = nullptr;
+	std::string fStep;
 };
 
 // The one tree, for the ATK callbacks.

@@ -23,6 +23,9 @@ BUILD = REPLIES = None
 STEPS = ["Resolving host name...\n", "Resolving host name...\nOpening socket\n",
          "Binding socket\n", "Connecting socket\n", "Receiving data...",
          "Closing socket\n", ""]
+# The steps as a screen reader says them: each alone, on one line.
+STEPS_SAID = ["Resolving host name...", "Opening socket", "Binding socket", "Connecting socket",
+              "Receiving data...", "Closing socket"]
 
 
 def present(data):
@@ -410,6 +413,18 @@ class LookupTest(SessionTest):
         self.assertGreater(seconds, 1.5, "the server sends for two seconds")
         self.assertGreaterEqual(len(changes), 2, "the reply is told while it arrives")
         self.assertLessEqual(len(changes), seconds * 4 + 2)
+
+    def test_steps_that_stand_and_the_end_of_the_lookup_are_announced_once(self):
+        session = self.start(server_options=("--text", "a\nb\r\nc", "--chunk", "2",
+                                             "--delay", "300"))
+        session.wait_for_app()
+        self.look_up(session)
+        notices = lambda: [e.name for e in session.events_of(  # noqa: E731
+            "object:state-changed:showing", role=Atspi.Role.NOTIFICATION) if e.detail1]
+        pump(lambda: notices()[-1:] == ["Reply received, 3 lines"], what="the end announced")
+        self.assertIn("Receiving data...", notices())
+        self.assertEqual(len(notices()), len(set(notices())), "a step said twice")
+        self.assertEqual(set(notices()) - set(STEPS_SAID) - {"Reply received, 3 lines"}, set())
 
     def test_choosing_a_server_through_the_menu_marks_it_and_looks_it_up(self):
         reply = os.path.join(REPLIES, "iana-com.txt")

@@ -77,6 +77,8 @@ public:
 	// A text field's text or caret changed; the text is UTF-8 as shown.
 	virtual void EntryChanged(AccessKey entry, const std::string& text, int caretByte) = 0;
 	virtual void CaretMoved(AccessKey view) = 0;
+	// Something to say at once, as coming from `view`; UTF-8.
+	virtual void Announce(AccessKey view, const std::string& text) = 0;
 	virtual void MenuChanged(AccessKey field) = 0;
 	// The keyboard focus moved to `node` (null: nowhere) in `window` (null: another
 	// program has the focus).

@@ -10,6 +10,8 @@
 #include <memory>
 
 #include "AccessBridge.h"
+#include "AccessText.h"
+#include "Announcement.h"
 #include "AccessibilityWatch.h"
 #include "AccessibleKit.h"
 #include "Display.h"
@@ -144,6 +146,12 @@ void Accessibility::MenuChanged(BMenu* menu)
 	AccessKey field = sink != nullptr ? AccessibleKit::FieldOf(menu) : nullptr;
 	if (field != nullptr)
 		sink->MenuChanged(field);
+}
+
+void BAccessibility::Announce(BView* view, const char* text)
+{
+	if (AccessSink* sink = Sink())
+		sink->Announce(view, ShownUtf8(text != nullptr ? text : ""));
 }
 
 void Accessibility::TextChanged(BTextView* view, size_t unchangedPrefix)

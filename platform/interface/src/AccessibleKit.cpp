@@ -77,16 +77,6 @@ int InputOffset(const Fl_Input* input, int shownOffset)
 	return int(ByteOffsetOf(bytes, size_t(std::max(shownOffset, 0))));
 }
 
-// A status line reads as one line.
-std::string OneLine(const std::string& shown)
-{
-	std::string line = shown;
-	std::replace(line.begin(), line.end(), '\n', ' ');
-	while (!line.empty() && line.back() == ' ')
-		line.pop_back();
-	return line;
-}
-
 }  // namespace
 
 AccessibleKit& AccessibleKit::Instance()
