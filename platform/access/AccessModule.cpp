@@ -87,11 +87,51 @@ const gchar* ToolkitVersion()
 	return "0.1";
 }
 
+// The bridge listens to keys through ATK (that is how it hears every toolkit's); the kit
+// tells the module each key, which hands it to every listener. GLib thread.
+struct KeyListener {
+	AtkKeySnoopFunc function;
+	gpointer data;
+};
+std::unordered_map<guint, KeyListener> sKeyListeners;
+guint sLastKeyListener = 0;
+
+guint AddKeyListener(AtkKeySnoopFunc function, gpointer data)
+{
+	sKeyListeners[++sLastKeyListener] = KeyListener{function, data};
+	return sLastKeyListener;
+}
+
+void RemoveKeyListener(guint id)
+{
+	sKeyListeners.erase(id);
+}
+
+void TellKeyListeners(const AccessKeyEvent& key)
+{
+	std::string text = key.text;
+	AtkKeyEventStruct event{};
+	event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+	event.state = key.state;
+	event.keyval = key.keysym;
+	event.length = gint(text.size());
+	event.string = text.data();
+	event.keycode = guint16(key.keycode);
+	event.timestamp = key.time;
+	std::vector<KeyListener> listeners;
+	for (const auto& entry : sKeyListeners)
+		listeners.push_back(entry.second);
+	for (const KeyListener& listener : listeners)
+		listener.function(&event, listener.data);
+}
+
 // ATK asks its own util class for the root; the kit answers.
 void InstallUtil()
 {
 	auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
 	util->get_root = GetRoot;
+	util->add_key_event_listener = AddKeyListener;
+	util->remove_key_event_listener = RemoveKeyListener;
 	util->get_toolkit_name = ToolkitName;
 	util->get_toolkit_version = ToolkitVersion;
 }
@@ -111,6 +151,13 @@ public:
 	void ViewRemoved(AccessKey view) override { Post({Event::Views, view}); }
 	void CaretMoved(AccessKey view) override { Post({Event::Caret, view}); }
 	void MenuChanged(AccessKey field) override { Post({Event::Menu, field}); }
+
+	void KeyEvent(const AccessKeyEvent& key) override
+	{
+		Event event{Event::Key, nullptr};
+		event.keyEvent = key;
+		Post(std::move(event));
+	}
 
 	void Announce(AccessKey view, const std::string& text) override
 	{
@@ -183,12 +230,25 @@ public:
 
 private:
 	struct Event {
-		enum Kind { Shown, Closing, Views, Caret, Menu, Focus, Entry, Status, TextDirty, Announce };
+		enum Kind {
+			Shown,
+			Closing,
+			Views,
+			Caret,
+			Menu,
+			Focus,
+			Entry,
+			Status,
+			TextDirty,
+			Announce,
+			Key
+		};
 		Kind kind;
 		AccessKey key;
 		AccessKey window = nullptr;
 		std::string text = {};
 		int caret = 0;
+		AccessKeyEvent keyEvent = {};
 	};
 	struct WatchedText {
 		bool everyChange;
@@ -253,6 +313,9 @@ private:
 				break;
 			case Event::Status:
 				fTree->StatusChanged(event.key, event.text);
+				break;
+			case Event::Key:
+				TellKeyListeners(event.keyEvent);
 				break;
 			case Event::Announce:
 				fTree->Announce(event.key, event.text);

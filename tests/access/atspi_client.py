@@ -584,6 +584,30 @@ class FocusTest(SessionTest):
         self.assertIn(("ctlWhois", 0), focus)
         self.assertEqual(focus[-1], ("ctlOK", 1))
 
+    def test_keys_reach_the_bus_as_a_toolkits_do(self):
+        session = self.start()
+        session.wait_for_app()
+        session.wait_for(Atspi.Role.ENTRY, "Whois:", session.main_window())
+        keys = []
+
+        def heard(event, *unused):
+            keys.append((event.type, event.event_string, event.hw_code))
+            return False
+        listener = Atspi.DeviceListener.new(heard)
+        kinds = (1 << Atspi.EventType.KEY_PRESSED_EVENT) | (1 << Atspi.EventType.KEY_RELEASED_EVENT)
+        Atspi.register_keystroke_listener(listener, None, 0, kinds,
+                                          Atspi.KeyListenerSyncType.NOSYNC)
+        self.addCleanup(Atspi.deregister_keystroke_listener, listener, None, 0, kinds)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        x_key("a", "b", "Tab", "KP_Add")  # KP_Add types "+"
+        pressed = lambda: [k[1] for k in keys  # noqa: E731
+                           if k[0] == Atspi.EventType.KEY_PRESSED_EVENT]
+        pump(lambda: pressed()[-4:] == ["a", "b", "Tab", "+"], what="the keys heard")
+        released = [k[1] for k in keys if k[0] == Atspi.EventType.KEY_RELEASED_EVENT]
+        self.assertIn("Tab", released)
+        self.assertTrue(all(k[2] > 0 for k in keys), "a key without its keycode")
+
     def test_focus_is_told_after_a_pop_up_that_was_open_when_accessibility_came_on(self):
         session = self.start(accessible=False)
         subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],

@@ -63,6 +63,13 @@ struct AccessCaret {
 	int caret = 0, selectionStart = 0, selectionEnd = 0;
 };
 
+// A key pressed or released, as X told it; `text` is what it types, or its keysym's name.
+struct AccessKeyEvent {
+	bool press = true;
+	unsigned state = 0, keysym = 0, keycode = 0, time = 0;
+	std::string text;
+};
+
 class AccessSink {
 public:
 	// A window or an alert appeared on screen, or is about to go.
@@ -77,6 +84,7 @@ public:
 	// A text field's text or caret changed; the text is UTF-8 as shown.
 	virtual void EntryChanged(AccessKey entry, const std::string& text, int caretByte) = 0;
 	virtual void CaretMoved(AccessKey view) = 0;
+	virtual void KeyEvent(const AccessKeyEvent& key) = 0;
 	// Something to say at once, as coming from `view`; UTF-8.
 	virtual void Announce(AccessKey view, const std::string& text) = 0;
 	virtual void MenuChanged(AccessKey field) = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "AccessBridge.h"
+#include "AccessKeys.h"
 #include "AccessText.h"
 #include "Announcement.h"
 #include "AccessibilityWatch.h"
@@ -66,7 +67,10 @@ void LoadModule()
 	}
 	AccessSink* sink = start(&AccessibleKit::Instance());
 	sSink.store(sink, std::memory_order_release);
-	DisplayLoop::Post([sink] { AccessibleKit::Instance().WatchFocus(sink); });
+	DisplayLoop::Post([sink] {
+		AccessibleKit::Instance().WatchFocus(sink);
+		AccessKeys::Start(sink);
+	});
 }
 
 }  // namespace
@@ -84,7 +88,10 @@ void Accessibility::Stop()
 	if (sink == nullptr)
 		return;
 	sRetired = sink;
-	DisplayLoop::Call([] { AccessibleKit::Instance().StopWatchingFocus(); });
+	DisplayLoop::Call([] {
+		AccessKeys::Stop();
+		AccessibleKit::Instance().StopWatchingFocus();
+	});
 	sink->Stop();
 }
 
