@@ -22,9 +22,7 @@ bool TextWidget::MoveCaret(int key, bool shift)
 			return false;
 	}
 	size_t moved = MovedCaret(key);
-	bool byPage = key == FL_Page_Up || key == FL_Page_Down;
-	bool byLine = key == FL_Up || key == FL_Down;
-	if (byPage || (!fEditable && byLine))
+	if (!fEditable || key == FL_Page_Up || key == FL_Page_Down)
 		ScrollKey(key);
 	fCaret = moved;
 	if (!shift)

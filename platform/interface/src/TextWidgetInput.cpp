@@ -237,11 +237,21 @@ int TextWidget::HandleKey()
 }
 
 // Before it had a caret a read-only view scrolled with these keys, and it still does:
-// Up and Down by a line, Page Up and Page Down by the lines that fit.
+// Up and Down by a line, Page Up and Page Down by the lines that fit, Ctrl+Home and
+// Ctrl+End to the text's start and end (where the notice of a text cut short shows).
 void TextWidget::ScrollKey(int key)
 {
 	long long page = (long long)PageLines();
+	bool ctrl = Fl::event_state(FL_CTRL) != 0;
 	switch (key) {
+		case FL_Home:
+			if (ctrl)
+				ScrollTo(0, 0);
+			break;
+		case FL_End:
+			if (ctrl)
+				ScrollTo(std::numeric_limits<size_t>::max() / 2, 0);
+			break;
 		case FL_Up:
 			ScrollTo(Toward(fTop, -1), fLeft);
 			break;
