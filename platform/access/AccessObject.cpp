@@ -464,8 +464,18 @@ gboolean SetCaret(AtkText* text, gint offset)
 	return SelectChars(text, offset, offset);
 }
 
+// The text has no attributes: the whole of it is one run, so that a screen reader that
+// splits a line by its runs (by language, say) reads it whole.
+AtkAttributeSet* RunAttributes(AtkText* text, gint, gint* start, gint* end)
+{
+	*start = 0;
+	*end = CountCharacters(text);
+	return nullptr;
+}
+
 void TextInit(AtkTextIface* iface)
 {
+	iface->get_run_attributes = RunAttributes;
 	iface->get_text = GetText;
 	iface->get_character_count = CountCharacters;
 	iface->get_character_at_offset = CharacterAt;
