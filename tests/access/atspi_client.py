@@ -466,7 +466,7 @@ class WindowTest(SessionTest):
         label = session.wait_for(Atspi.Role.LABEL, None, alert)
         self.assertEqual(label.get_name(), "Zembrik was unable to connect to the whois server!")
         self.assertEqual(text_of(label), label.get_name())
-        self.assertEqual(alert.get_description(), label.get_name())
+        self.assertEqual(alert.get_description(), "", "the text is said with the label alone")
         button = session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", alert)
         press(button)
         pump(lambda: session.events_of("window:destroy", role=None), what="destroy")
@@ -722,7 +722,8 @@ class NotUtf8Test(SessionTest):
             with self.subTest(role=role.value_nick, name=name):
                 node = session.wait_for(role, present(name), root)
                 self.assertEqual(node.get_accessible_id(), present(id))
-        self.assertEqual(alert.get_description(), present(b"Texte \xe9"))
+        self.assertEqual(text_of(session.wait_for(Atspi.Role.LABEL, None, alert)),
+                         present(b"Texte \xe9"))
         self.assertEqual(text_of(session.wait_for(Atspi.Role.STATUS_BAR, None, window)),
                          present(b"\xe9tat"))
 

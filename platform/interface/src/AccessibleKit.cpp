@@ -252,9 +252,10 @@ void AccessibleKit::DescribeWindow(const Shown& shown, AccessNode* description)
 	Place(shown.display, description);
 	description->active = Fl::focus() != nullptr && Fl::focus()->top_window() == shown.display;
 	if (shown.window == nullptr) {
+		// The text is its label's alone: a screen reader reads an alert's labels and
+		// then its description, so both would say it twice.
 		description->role = AccessRole::Alert;
 		description->name = shown.title;
-		description->description = shown.text;
 		return;
 	}
 	description->role = AccessRole::Frame;
