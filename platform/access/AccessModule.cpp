@@ -152,6 +152,14 @@ public:
 	void CaretMoved(AccessKey view) override { Post({Event::Caret, view}); }
 	void MenuChanged(AccessKey field) override { Post({Event::Menu, field}); }
 
+	void MenuOpen(AccessKey field, bool open, int item) override
+	{
+		Event event{Event::MenuOpen, field};
+		event.open = open;
+		event.caret = item;
+		Post(std::move(event));
+	}
+
 	void KeyEvent(const AccessKeyEvent& key) override
 	{
 		Event event{Event::Key, nullptr};
@@ -241,7 +249,8 @@ private:
 			Status,
 			TextDirty,
 			Announce,
-			Key
+			Key,
+			MenuOpen
 		};
 		Kind kind;
 		AccessKey key;
@@ -249,6 +258,7 @@ private:
 		std::string text = {};
 		int caret = 0;
 		AccessKeyEvent keyEvent = {};
+		bool open = false;
 	};
 	struct WatchedText {
 		bool everyChange;
@@ -313,6 +323,9 @@ private:
 				break;
 			case Event::Status:
 				fTree->StatusChanged(event.key, event.text);
+				break;
+			case Event::MenuOpen:
+				fTree->MenuOpen(event.key, event.open, event.caret);
 				break;
 			case Event::Key:
 				TellKeyListeners(event.keyEvent);

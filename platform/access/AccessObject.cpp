@@ -111,6 +111,8 @@ void AddKitStates(const Node& node, AtkStateSet* states)
 	add(description.role == AccessRole::Text || description.role == AccessRole::StatusBar,
 		ATK_STATE_SELECTABLE_TEXT);
 	add(description.role == AccessRole::Alert, ATK_STATE_MODAL);
+	add(description.role == AccessRole::ComboBox, ATK_STATE_EXPANDABLE);
+	add(!node.children.empty() && node.children.front()->open, ATK_STATE_EXPANDED);
 }
 
 AtkStateSet* RefStateSet(AtkObject* object)
@@ -134,6 +136,10 @@ AtkStateSet* RefStateSet(AtkObject* object)
 		case NodeKind::Menu:
 			atk_state_set_add_state(states, ATK_STATE_ENABLED);
 			atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+			if (node->open) {
+				atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+				atk_state_set_add_state(states, ATK_STATE_SHOWING);
+			}
 			break;
 		case NodeKind::MenuItem:
 			if (node->item.separator)
@@ -143,6 +149,13 @@ AtkStateSet* RefStateSet(AtkObject* object)
 				atk_state_set_add_state(states, state);
 			if (node->radio)
 				atk_state_set_add_state(states, ATK_STATE_CHECKABLE);
+			atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+			if (node->parent->chosen == node)
+				atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+			if (node->parent->open) {
+				atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+				atk_state_set_add_state(states, ATK_STATE_SHOWING);
+			}
 			if (node->item.marked) {
 				atk_state_set_add_state(states, ATK_STATE_SELECTED);
 				atk_state_set_add_state(states, ATK_STATE_CHECKED);

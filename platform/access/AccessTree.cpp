@@ -295,6 +295,7 @@ void AccessTree::MenuChanged(AccessKey field)
 		ApplyMarks(menu, kitMenu);
 		return;
 	}
+	menu->chosen = nullptr;
 	while (!menu->children.empty())
 		Drop(menu->children.back().get());
 	menu->radio = kitMenu.radio;
@@ -304,6 +305,33 @@ void AccessTree::MenuChanged(AccessKey field)
 			menu->children[i]->object);
 	g_signal_emit_by_name(menu->object, "selection-changed");
 	g_signal_emit_by_name(node->object, "selection-changed");
+}
+
+// The open pop-up's chosen row is the focused item of the field's menu; when it closes
+// the field has the focus again.
+void AccessTree::MenuOpen(AccessKey field, bool open, int item)
+{
+	Node* node = Find(field);
+	if (node == nullptr || node->children.empty())
+		return;
+	Node* menu = node->children.front().get();
+	if (open != menu->open) {
+		menu->open = open;
+		atk_object_notify_state_change(node->object, ATK_STATE_EXPANDED, open);
+		atk_object_notify_state_change(menu->object, ATK_STATE_SHOWING, open);
+	}
+	Node* chosen = open && item >= 0 && size_t(item) < menu->children.size()
+		? menu->children[size_t(item)].get()
+		: nullptr;
+	if (chosen == menu->chosen)
+		return;
+	if (menu->chosen != nullptr)
+		atk_object_notify_state_change(menu->chosen->object, ATK_STATE_FOCUSED, FALSE);
+	menu->chosen = chosen;
+	if (chosen != nullptr)
+		atk_object_notify_state_change(chosen->object, ATK_STATE_FOCUSED, TRUE);
+	else if (!open && fFocusNode == field)
+		atk_object_notify_state_change(node->object, ATK_STATE_FOCUSED, TRUE);
 }
 
 void AccessTree::ApplyMarks(Node* menu, const AccessMenu& kitMenu)

@@ -34,6 +34,8 @@ struct Node {
 	int itemIndex = -1;  // among the kit's items, separators included
 	bool radio = false;
 	std::string menuName;
+	bool open = false;  // a menu whose pop-up is open
+	Node* chosen = nullptr;  // the item chosen in it now
 	std::string notice;  // a notice's text
 
 	// Entries, text views, status lines and alert texts.
@@ -74,6 +76,7 @@ public:
 	void WindowClosing(AccessKey window);
 	void ViewsChanged();
 	void MenuChanged(AccessKey field);
+	void MenuOpen(AccessKey field, bool open, int item);
 	void FocusChanged(AccessKey node, AccessKey window);
 	void EntryChanged(AccessKey entry, const std::string& text, int caretByte);
 	void CaretMoved(AccessKey view);

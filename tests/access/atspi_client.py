@@ -608,6 +608,32 @@ class FocusTest(SessionTest):
         self.assertIn("Tab", released)
         self.assertTrue(all(k[2] > 0 for k in keys), "a key without its keycode")
 
+    def test_the_open_pop_up_tells_its_chosen_item_as_focused(self):
+        session = self.start(servers=("127.0.0.1", "127.0.0.2"))
+        session.wait_for_app()
+        servers = session.wait_for(Atspi.Role.COMBO_BOX, "Server:", session.main_window())
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(servers))
+        pump(lambda: Atspi.StateType.FOCUSED in states(servers), what="the menu field focused")
+        focused = lambda: [(e.name, e.detail1) for e in session.events_of(  # noqa: E731
+            "object:state-changed:focused", role=Atspi.Role.RADIO_MENU_ITEM)]
+        marked = [i.get_name() for i in children(children(servers)[0])
+                  if Atspi.StateType.SELECTED in states(i)][0]
+        other = ({"127.0.0.1", "127.0.0.2"} - {marked}).pop()
+        x_key("space")
+        pump(lambda: (marked, 1) in focused(), what="the marked item focused")
+        self.assertIn(Atspi.StateType.EXPANDED, states(servers))
+        item = [i for i in children(children(servers)[0]) if i.get_name() == marked][0]
+        self.assertIn(Atspi.StateType.SHOWING, states(item))
+        x_key("Down" if other > marked else "Up")
+        pump(lambda: focused()[-2:] == [(marked, 0), (other, 1)], what="the next item focused")
+        x_key("Escape")
+        pump(lambda: Atspi.StateType.EXPANDED not in states(servers), what="the pop-up closed")
+        pump(lambda: [(e.id, e.detail1) for e in session.events_of(
+            "object:state-changed:focused")][-1:] == [("ctlServer", 1)],
+            what="the field focused again")
+
     def test_focus_is_told_after_a_pop_up_that_was_open_when_accessibility_came_on(self):
         session = self.start(accessible=False)
         subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],

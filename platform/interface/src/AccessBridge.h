@@ -88,6 +88,9 @@ public:
 	// Something to say at once, as coming from `view`; UTF-8.
 	virtual void Announce(AccessKey view, const std::string& text) = 0;
 	virtual void MenuChanged(AccessKey field) = 0;
+	// The pop-up of a menu field is open with item `item` chosen in it (-1: none), or
+	// (`open` false) it has closed.
+	virtual void MenuOpen(AccessKey field, bool open, int item) = 0;
 	// The keyboard focus moved to `node` (null: nowhere) in `window` (null: another
 	// program has the focus).
 	virtual void FocusChanged(AccessKey node, AccessKey window) = 0;

@@ -14,6 +14,7 @@
 #include "ByteBuffer.h"
 #include "Display.h"
 #include "MenuLock.h"
+#include "PopUpMenu.h"
 #include "TextStore.h"
 #include "TextWidget.h"
 #include "Menu.h"
@@ -496,10 +497,32 @@ AccessKey AccessibleKit::NodeOfWidget(const Fl_Widget* widget, AccessKey* window
 	return node;
 }
 
+// While a field's pop-up is open the field keeps the focus, and the row chosen in the
+// pop-up is told as the focused item of the field's menu.
+void AccessibleKit::LookAtPopUp()
+{
+	bool open = PopUpMenu::IsOpen() && dynamic_cast<BMenuField*>(Find(fFocusNode).view) != nullptr;
+	AccessKey field = open ? fFocusNode : nullptr;
+	int item = open ? PopUpMenu::ChosenItem() : -1;
+	if (field == fPopUpField && item == fPopUpItem)
+		return;
+	if (fPopUpField != nullptr && field != fPopUpField)
+		fFocusSink->MenuOpen(fPopUpField, false, -1);
+	fPopUpField = field;
+	fPopUpItem = item;
+	if (field != nullptr)
+		fFocusSink->MenuOpen(field, true, item);
+}
+
 void AccessibleKit::LookAtFocus()
 {
 	if (fFocusSink == nullptr)
 		return;
+	if (PopUpMenu::IsOpen() && fFocusNode != nullptr) {
+		LookAtPopUp();
+		return;
+	}
+	LookAtPopUp();
 	AccessKey window = nullptr;
 	AccessKey node = NodeOfWidget(Fl::focus(), &window);
 	if (node != fFocusNode || window != fFocusWindow) {
