@@ -55,15 +55,9 @@ END
   printf '%s\n' 'AddVoice "en" "MALE1" "said"' 'GenericLanguage "en" "english" "utf-8"'
 } > "$XDG_CONFIG_HOME/speech-dispatcher/modules/said.conf"
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately 2> /dev/null &
-pids+=($!)
-for _ in $(seq 100); do
-  busctl --user status org.a11y.Bus > /dev/null 2>&1 && break
-  sleep 0.05
-done
-address=$(busctl --user call org.a11y.Bus /org/a11y/bus org.a11y.Bus GetAddress | sed 's/^s "\(.*\)"$/\1/')
-AT_SPI_BUS_ADDRESS="$address" /usr/libexec/at-spi2-registryd 2> /dev/null &
-pids+=($!)
+# shellcheck source=atspi-bus
+source "$here/atspi-bus"
+pids+=("${atspi_bus_pids[@]}")
 
 "$build/tools/whois-test-server" --text $'domain: example.com\r\nstatus: active\r\nregistrar: Example\r\n' \
   --chunk 8 --delay 100 > "$scratch/server.out" &
