@@ -340,7 +340,7 @@ bool IsSpace(char c)
 
 // Byte range of the piece of `granularity` around byte `at`. Line ends and spaces are
 // ASCII, so bytes can be searched without decoding.
-void PieceAround(const std::string& text, size_t at, AtkTextGranularity granularity, size_t* start,
+void PieceAround(std::string_view text, size_t at, AtkTextGranularity granularity, size_t* start,
 	size_t* end)
 {
 	at = std::min(at, text.size());
@@ -368,10 +368,10 @@ void PieceAround(const std::string& text, size_t at, AtkTextGranularity granular
 		return;
 	}
 	// Lines; sentences and paragraphs are taken as lines.
-	size_t lineStart = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
-	*start = lineStart == std::string::npos ? 0 : lineStart + 1;
+	size_t lineStart = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+	*start = lineStart == std::string_view::npos ? 0 : lineStart + 1;
 	size_t lineEnd = text.find('\n', at);
-	*end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+	*end = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
 }
 
 gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end)

@@ -40,6 +40,8 @@ AccessTree* sTree = nullptr;
 
 // A text view is read in slices, so no lock of the kit is held long.
 constexpr size_t kSliceBytes = 64 * 1024;
+// What a text view's change tells at most, in bytes (and a little more).
+constexpr size_t kPieceBytes = 1024 * 1024;
 // A status step is said once it has stood this long, or when it is the last.
 constexpr guint kStepMilliseconds = 250;
 
@@ -127,8 +129,7 @@ std::unique_ptr<Node> AccessTree::MakeNode(AccessKey key, const AccessNode& desc
 		node->text = std::make_unique<TextMirror>();
 		if (description.role == AccessRole::Text || description.role == AccessRole::StatusBar) {
 			fWatch->Watch(key, description.role == AccessRole::StatusBar);
-			TextChange ignored;
-			ReadDocument(node.get(), 0, &ignored);
+			ReadDocument(node.get(), 0, [](const TextChange&) {});
 		} else if (description.role == AccessRole::Entry) {
 			std::string text;
 			AccessCaret caret;
@@ -469,7 +470,7 @@ void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
 	g_object_notify(G_OBJECT(node->object), "accessible-name");
 	// A step added to the line is said alone; one that replaces the line, whole.
 	bool added = change.removedChars == 0;
-	AnnounceStepLater(view, OneLine(added ? change.inserted : node->text->Text()));
+	AnnounceStepLater(view, OneLine(added ? change.inserted : std::string(node->text->Text())));
 }
 
 void AccessTree::AnnounceStepLater(AccessKey view, const std::string& step)
@@ -540,42 +541,55 @@ Node* AccessTree::NoticeOf(Node* node)
 void AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
 {
 	Node* node = Find(view);
-	TextChange change;
-	if (node != nullptr && node->text && ReadDocument(node, unchangedPrefix, &change))
-		EmitTextChange(node->object, change);
+	if (node != nullptr && node->text)
+		ReadDocument(node, unchangedPrefix,
+			[node](const TextChange& change) { EmitTextChange(node->object, change); });
 }
 
-// Takes over the view's bytes from the last stable one on, as the view shows them.
-bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change)
+// Takes over the view's bytes from the last stable one on, as the view shows them, in
+// slices; every megabyte or so is told as a change of its own, so that what is copied
+// for a change stays small however long the text has grown meanwhile. Read again from
+// further back (a change the view told of after its bytes were read), a piece that is
+// as the mirror has it already changes nothing.
+bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell)
 {
 	// Set anew: told as all of it gone and all of it new, even when it is the same.
 	bool anew = unchangedPrefix == 0 && node->inputStable > 0;
 	if (unchangedPrefix < node->inputStable) {
-		node->inputStable = node->shownStable = 0;
-		node->slices.clear();
+		// From the last slice that the change leaves as it was.
+		const std::pair<size_t, size_t>* kept = SliceOf(node, unchangedPrefix, false);
+		node->inputStable = kept != nullptr ? kept->first : 0;
+		node->shownStable = kept != nullptr ? kept->second : 0;
+		node->slices.resize(kept != nullptr ? size_t(kept - node->slices.data()) : 0);
 	}
-	size_t base = node->shownStable;
-	size_t from = node->inputStable, shownStable = base;
-	std::string shown;
+	bool first = true, same = !anew;
+	std::string piece;
+	size_t pieceFrom = node->shownStable;
 	for (;;) {
+		size_t from = node->inputStable;
 		if (node->slices.empty() || node->slices.back().first < from)
-			node->slices.emplace_back(from, shownStable);
+			node->slices.emplace_back(from, node->shownStable);
 		std::string slice;
 		size_t total = 0;
 		if (!fSource->ReadBytes(node->key, from, kSliceBytes, &slice, &total))
-			return false;
+			return !first;
 		Presentation presented = PresentSoFar(slice.data(), slice.size());
 		bool last = from + slice.size() >= total || presented.stableBytes == 0;
-		if (last) {
-			shown += presented.text;
-			node->inputStable = from + presented.stableBytes;
-			node->shownStable = shownStable + presented.stableLength;
-			break;
-		}
-		shown.append(presented.text, 0, presented.stableLength);
-		from += presented.stableBytes;
-		shownStable += presented.stableLength;
+		piece.append(presented.text, 0, last ? std::string::npos : presented.stableLength);
+		node->inputStable = from + presented.stableBytes;
+		node->shownStable += presented.stableLength;
+		if (!last && piece.size() < kPieceBytes)
+			continue;
+		std::string_view mirrored = node->text->Text();
+		same = same && !last && pieceFrom <= mirrored.size()
+			&& mirrored.substr(pieceFrom, piece.size()) == piece;
+		// The first piece that differs replaces what follows (or, set anew, all of it).
+		if (!same)
+			tell(node->text->Replace(pieceFrom, piece, first && anew));
+		first = false;
+		piece.clear();
+		pieceFrom = node->shownStable;
+		if (last)
+			return true;
 	}
-	*change = node->text->Replace(base, shown, anew);
-	return true;
 }

@@ -11,6 +11,7 @@
 
 #include <atk/atk.h>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -99,7 +100,8 @@ private:
 	void Drop(Node* node);
 	void Forget(Node* node);
 	void Refresh(Node* node);
-	bool ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change);
+	using TellChange = std::function<void(const TextChange&)>;
+	bool ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell);
 	void ApplyMarks(Node* menu, const AccessMenu& kitMenu);
 	size_t CharOfViewByte(Node* node, size_t byte);
 	void Announce(Node* node, const std::string& text);

@@ -426,6 +426,22 @@ class LookupTest(SessionTest):
         self.assertEqual(len(notices()), len(set(notices())), "a step said twice")
         self.assertEqual(set(notices()) - set(STEPS_SAID) - {"Reply received, 3 lines"}, set())
 
+    def test_a_reply_of_several_megabytes_is_told_in_pieces_that_add_up(self):
+        session = self.start(server_options=("--size", "3000000", "--chunk", "60000",
+                                             "--delay", "20"))
+        session.wait_for_app()
+        window = self.look_up(session)
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: Atspi.Text.get_character_count(response) == 3000000, 30,
+             "the whole reply")
+        expected = text_of(response)
+        changes = lambda: session.events_of(  # noqa: E731
+            "object:text-changed", id="ctlResponse")
+        pump(lambda: text_states(changes())[-1:] == [expected], 10,
+             "events that add up to the reply")
+        self.assertTrue(all(len(e.data) <= 2 * 1024 * 1024 for e in changes()),
+                        "a change carries more than a piece")
+
     def test_choosing_a_server_through_the_menu_marks_it_and_looks_it_up(self):
         reply = os.path.join(REPLIES, "iana-com.txt")
         session = self.start(servers=("127.0.0.9", "127.0.0.1"), reply=reply)
