@@ -355,6 +355,7 @@ private:
 		self->fLastFlush = g_get_monotonic_time();
 		std::set<AccessKey> dirty;
 		dirty.swap(self->fDirtyTexts);
+		bool more = false;
 		for (AccessKey view : dirty) {
 			size_t unchangedPrefix = 0;
 			{
@@ -362,10 +363,22 @@ private:
 				auto watched = self->fTexts.find(view);
 				if (watched == self->fTexts.end())
 					continue;
-				unchangedPrefix = watched->second.unchangedPrefix;
+				// Going on with what is left: nothing taken over has changed since.
+				unchangedPrefix =
+					watched->second.dirty ? watched->second.unchangedPrefix : SIZE_MAX;
 				watched->second.dirty = false;
 			}
-			self->fTree->SyncDocument(view, unchangedPrefix);
+			if (self->fTree->SyncDocument(view, unchangedPrefix)) {
+				self->fDirtyTexts.insert(view);
+				more = true;
+			}
+		}
+		// The rest is told once the bridge has written out what it was given.
+		if (more) {
+			self->fFlushTimer = g_idle_source_new();
+			g_source_set_priority(self->fFlushTimer, G_PRIORITY_LOW);
+			g_source_set_callback(self->fFlushTimer, Flush, self, nullptr);
+			g_source_attach(self->fFlushTimer, self->fContext);
 		}
 		return G_SOURCE_REMOVE;
 	}

@@ -129,7 +129,8 @@ std::unique_ptr<Node> AccessTree::MakeNode(AccessKey key, const AccessNode& desc
 		node->text = std::make_unique<TextMirror>();
 		if (description.role == AccessRole::Text || description.role == AccessRole::StatusBar) {
 			fWatch->Watch(key, description.role == AccessRole::StatusBar);
-			ReadDocument(node.get(), 0, [](const TextChange&) {});
+			ReadDocument(
+				node.get(), 0, [](const TextChange&) {}, nullptr);
 		} else if (description.role == AccessRole::Entry) {
 			std::string text;
 			AccessCaret caret;
@@ -538,12 +539,15 @@ Node* AccessTree::NoticeOf(Node* node)
 	return made;
 }
 
-void AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
+bool AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
 {
 	Node* node = Find(view);
+	bool more = false;
 	if (node != nullptr && node->text)
-		ReadDocument(node, unchangedPrefix,
-			[node](const TextChange& change) { EmitTextChange(node->object, change); });
+		ReadDocument(
+			node, unchangedPrefix,
+			[node](const TextChange& change) { EmitTextChange(node->object, change); }, &more);
+	return more;
 }
 
 // Takes over the view's bytes from the last stable one on, as the view shows them, in
@@ -551,7 +555,8 @@ void AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
 // for a change stays small however long the text has grown meanwhile. Read again from
 // further back (a change the view told of after its bytes were read), a piece that is
 // as the mirror has it already changes nothing.
-bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell)
+bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell,
+	bool* more)
 {
 	// Set anew: told as all of it gone and all of it new, even when it is the same.
 	bool anew = unchangedPrefix == 0 && node->inputStable > 0;
@@ -589,7 +594,10 @@ bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, const TellChan
 		first = false;
 		piece.clear();
 		pieceFrom = node->shownStable;
-		if (last)
+		if (last || (more != nullptr && !same)) {
+			if (more != nullptr)
+				*more = !last;
 			return true;
+		}
 	}
 }

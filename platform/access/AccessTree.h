@@ -83,7 +83,8 @@ public:
 	void CaretMoved(AccessKey view);
 	void StatusChanged(AccessKey view, const std::string& bytes);
 	void Announce(AccessKey view, const std::string& text);
-	void SyncDocument(AccessKey view, size_t unchangedPrefix);
+	// Tells one piece of what changed; true when there is more to tell.
+	bool SyncDocument(AccessKey view, size_t unchangedPrefix);
 	// A text view's caret and selection, read from the view in its bytes, in characters;
 	// and a character offset in the view's bytes.
 	bool ReadTextCaret(Node* node, int* caret, int* selectionStart, int* selectionEnd);
@@ -101,7 +102,8 @@ private:
 	void Forget(Node* node);
 	void Refresh(Node* node);
 	using TellChange = std::function<void(const TextChange&)>;
-	bool ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell);
+	// With `more`, stops after the first piece told, saying whether there is more.
+	bool ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell, bool* more);
 	void ApplyMarks(Node* menu, const AccessMenu& kitMenu);
 	size_t CharOfViewByte(Node* node, size_t byte);
 	void Announce(Node* node, const std::string& text);

@@ -141,6 +141,7 @@ expect "a status step and the end of the lookup" "Receiving data" "=Reply receiv
   -- keys Return
 expect "to the reply" "read only text" -- keys Tab Tab Tab
 expect "a line read with Down" "=status: active" -- keys ctrl+Home Down
+expect "Say All from the caret" "=registrar: Example" -- keys KP_Add
 expect "the server menu" "Server: combo box" -- keys shift+Tab
 expect "the pop-up open" "combo box expanded" "127.0.0.1" -- keys space
 expect "a menu item" "Add New Server" -- keys Up
