@@ -1,5 +1,6 @@
 // The main window's lookup: the marked server, the query field, and the views that
 // show its progress and its reply.
+#include <Announcement.h>
 #include <Menu.h>
 #include <MenuItem.h>
 #include <StandardOutput.h>
@@ -13,6 +14,7 @@
 #include "../windows/ShowAlert.h"
 #include "../windows/ZembrikWindow.h"
 #include "LookupTestHooks.h"
+#include "ReplyLines.h"
 #include "WhoisLookup.h"
 
 namespace {
@@ -23,6 +25,15 @@ namespace {
 {
 	ShowAlert("Zembrik Error", text);
 	std::quick_exit(1);
+}
+
+// What a screen reader says when a reply has come whole: the screen shows it, and the
+// status line goes blank.
+std::string ReplyReceived(size_t lines)
+{
+	if (lines == 0)
+		return "The server sent nothing";
+	return "Reply received, " + std::to_string(lines) + (lines == 1 ? " line" : " lines");
 }
 
 }  // namespace
@@ -45,12 +56,15 @@ void ZembrikWindow::Whois()
 	LookupSink sink;
 	sink.setStatus = [this](const char* text) { fStatus->SetText(text); };
 	sink.addStatus = [this](const char* text) { fStatus->Insert(text); };
-	sink.received = [this](const char* bytes, size_t length) {
+	ReplyLines lines;
+	sink.received = [this, &lines](const char* bytes, size_t length) {
+		lines.Add(bytes, length);
 		StandardOutput::Write(bytes, length);
 		fResponse->Insert(bytes, int32(length));
 	};
 	sink.failed = Fail;
 	sink.stopping = [this] { return QuitRequestPending(); };
 	auto query = [this] { return std::string(fWhois->Text()); };
-	lookup.Run(marked->Label(), query, sink);
+	if (lookup.Run(marked->Label(), query, sink) == WhoisLookup::End::Ended)
+		BAccessibility::Announce(fStatus, ReplyReceived(lines.Count()).c_str());
 }

@@ -87,11 +87,51 @@ const gchar* ToolkitVersion()
 	return "0.1";
 }
 
+// The bridge listens to keys through ATK (that is how it hears every toolkit's); the kit
+// tells the module each key, which hands it to every listener. GLib thread.
+struct KeyListener {
+	AtkKeySnoopFunc function;
+	gpointer data;
+};
+std::unordered_map<guint, KeyListener> sKeyListeners;
+guint sLastKeyListener = 0;
+
+guint AddKeyListener(AtkKeySnoopFunc function, gpointer data)
+{
+	sKeyListeners[++sLastKeyListener] = KeyListener{function, data};
+	return sLastKeyListener;
+}
+
+void RemoveKeyListener(guint id)
+{
+	sKeyListeners.erase(id);
+}
+
+void TellKeyListeners(const AccessKeyEvent& key)
+{
+	std::string text = key.text;
+	AtkKeyEventStruct event{};
+	event.type = key.press ? ATK_KEY_EVENT_PRESS : ATK_KEY_EVENT_RELEASE;
+	event.state = key.state;
+	event.keyval = key.keysym;
+	event.length = gint(text.size());
+	event.string = text.data();
+	event.keycode = guint16(key.keycode);
+	event.timestamp = key.time;
+	std::vector<KeyListener> listeners;
+	for (const auto& entry : sKeyListeners)
+		listeners.push_back(entry.second);
+	for (const KeyListener& listener : listeners)
+		listener.function(&event, listener.data);
+}
+
 // ATK asks its own util class for the root; the kit answers.
 void InstallUtil()
 {
 	auto* util = ATK_UTIL_CLASS(g_type_class_ref(ATK_TYPE_UTIL));
 	util->get_root = GetRoot;
+	util->add_key_event_listener = AddKeyListener;
+	util->remove_key_event_listener = RemoveKeyListener;
 	util->get_toolkit_name = ToolkitName;
 	util->get_toolkit_version = ToolkitVersion;
 }
@@ -111,6 +151,28 @@ public:
 	void ViewRemoved(AccessKey view) override { Post({Event::Views, view}); }
 	void CaretMoved(AccessKey view) override { Post({Event::Caret, view}); }
 	void MenuChanged(AccessKey field) override { Post({Event::Menu, field}); }
+
+	void MenuOpen(AccessKey field, bool open, int item) override
+	{
+		Event event{Event::MenuOpen, field};
+		event.open = open;
+		event.caret = item;
+		Post(std::move(event));
+	}
+
+	void KeyEvent(const AccessKeyEvent& key) override
+	{
+		Event event{Event::Key, nullptr};
+		event.keyEvent = key;
+		Post(std::move(event));
+	}
+
+	void Announce(AccessKey view, const std::string& text) override
+	{
+		Event event{Event::Announce, view};
+		event.text = text;
+		Post(std::move(event));
+	}
 
 	void FocusChanged(AccessKey node, AccessKey window) override
 	{
@@ -176,12 +238,27 @@ public:
 
 private:
 	struct Event {
-		enum Kind { Shown, Closing, Views, Caret, Menu, Focus, Entry, Status, TextDirty };
+		enum Kind {
+			Shown,
+			Closing,
+			Views,
+			Caret,
+			Menu,
+			Focus,
+			Entry,
+			Status,
+			TextDirty,
+			Announce,
+			Key,
+			MenuOpen
+		};
 		Kind kind;
 		AccessKey key;
 		AccessKey window = nullptr;
 		std::string text = {};
 		int caret = 0;
+		AccessKeyEvent keyEvent = {};
+		bool open = false;
 	};
 	struct WatchedText {
 		bool everyChange;
@@ -247,6 +324,15 @@ private:
 			case Event::Status:
 				fTree->StatusChanged(event.key, event.text);
 				break;
+			case Event::MenuOpen:
+				fTree->MenuOpen(event.key, event.open, event.caret);
+				break;
+			case Event::Key:
+				TellKeyListeners(event.keyEvent);
+				break;
+			case Event::Announce:
+				fTree->Announce(event.key, event.text);
+				break;
 			case Event::TextDirty:
 				fDirtyTexts.insert(event.key);
 				ScheduleFlush();
@@ -269,6 +355,7 @@ private:
 		self->fLastFlush = g_get_monotonic_time();
 		std::set<AccessKey> dirty;
 		dirty.swap(self->fDirtyTexts);
+		bool more = false;
 		for (AccessKey view : dirty) {
 			size_t unchangedPrefix = 0;
 			{
@@ -276,10 +363,22 @@ private:
 				auto watched = self->fTexts.find(view);
 				if (watched == self->fTexts.end())
 					continue;
-				unchangedPrefix = watched->second.unchangedPrefix;
+				// Going on with what is left: nothing taken over has changed since.
+				unchangedPrefix =
+					watched->second.dirty ? watched->second.unchangedPrefix : SIZE_MAX;
 				watched->second.dirty = false;
 			}
-			self->fTree->SyncDocument(view, unchangedPrefix);
+			if (self->fTree->SyncDocument(view, unchangedPrefix)) {
+				self->fDirtyTexts.insert(view);
+				more = true;
+			}
+		}
+		// The rest is told once the bridge has written out what it was given.
+		if (more) {
+			self->fFlushTimer = g_idle_source_new();
+			g_source_set_priority(self->fFlushTimer, G_PRIORITY_LOW);
+			g_source_set_callback(self->fFlushTimer, Flush, self, nullptr);
+			g_source_attach(self->fFlushTimer, self->fContext);
 		}
 		return G_SOURCE_REMOVE;
 	}

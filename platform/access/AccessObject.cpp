@@ -50,6 +50,8 @@ const gchar* GetName(AtkObject* object)
 			return KeepName(object, "zk-name", node->menuName);
 		case NodeKind::MenuItem:
 			return KeepName(object, "zk-name", node->item.label);
+		case NodeKind::Notice:
+			return KeepName(object, "zk-name", node->notice);
 		case NodeKind::Kit:
 			break;
 	}
@@ -109,6 +111,8 @@ void AddKitStates(const Node& node, AtkStateSet* states)
 	add(description.role == AccessRole::Text || description.role == AccessRole::StatusBar,
 		ATK_STATE_SELECTABLE_TEXT);
 	add(description.role == AccessRole::Alert, ATK_STATE_MODAL);
+	add(description.role == AccessRole::ComboBox, ATK_STATE_EXPANDABLE);
+	add(!node.children.empty() && node.children.front()->open, ATK_STATE_EXPANDED);
 }
 
 AtkStateSet* RefStateSet(AtkObject* object)
@@ -125,9 +129,17 @@ AtkStateSet* RefStateSet(AtkObject* object)
 		case NodeKind::Kit:
 			AddKitStates(*node, states);
 			break;
+		case NodeKind::Notice:
+			atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+			atk_state_set_add_state(states, ATK_STATE_SHOWING);
+			break;
 		case NodeKind::Menu:
 			atk_state_set_add_state(states, ATK_STATE_ENABLED);
 			atk_state_set_add_state(states, ATK_STATE_SENSITIVE);
+			if (node->open) {
+				atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+				atk_state_set_add_state(states, ATK_STATE_SHOWING);
+			}
 			break;
 		case NodeKind::MenuItem:
 			if (node->item.separator)
@@ -137,6 +149,13 @@ AtkStateSet* RefStateSet(AtkObject* object)
 				atk_state_set_add_state(states, state);
 			if (node->radio)
 				atk_state_set_add_state(states, ATK_STATE_CHECKABLE);
+			atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+			if (node->parent->chosen == node)
+				atk_state_set_add_state(states, ATK_STATE_FOCUSED);
+			if (node->parent->open) {
+				atk_state_set_add_state(states, ATK_STATE_VISIBLE);
+				atk_state_set_add_state(states, ATK_STATE_SHOWING);
+			}
 			if (node->item.marked) {
 				atk_state_set_add_state(states, ATK_STATE_SELECTED);
 				atk_state_set_add_state(states, ATK_STATE_CHECKED);
@@ -321,7 +340,7 @@ bool IsSpace(char c)
 
 // Byte range of the piece of `granularity` around byte `at`. Line ends and spaces are
 // ASCII, so bytes can be searched without decoding.
-void PieceAround(const std::string& text, size_t at, AtkTextGranularity granularity, size_t* start,
+void PieceAround(std::string_view text, size_t at, AtkTextGranularity granularity, size_t* start,
 	size_t* end)
 {
 	at = std::min(at, text.size());
@@ -349,10 +368,10 @@ void PieceAround(const std::string& text, size_t at, AtkTextGranularity granular
 		return;
 	}
 	// Lines; sentences and paragraphs are taken as lines.
-	size_t lineStart = at == 0 ? std::string::npos : text.rfind('\n', at - 1);
-	*start = lineStart == std::string::npos ? 0 : lineStart + 1;
+	size_t lineStart = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
+	*start = lineStart == std::string_view::npos ? 0 : lineStart + 1;
 	size_t lineEnd = text.find('\n', at);
-	*end = lineEnd == std::string::npos ? text.size() : lineEnd + 1;
+	*end = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
 }
 
 gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end)
@@ -381,12 +400,13 @@ gchar* TextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* 
 // Entries and text views tell where their caret is; other texts have it at the start.
 void ReadCaret(Node* node)
 {
+	if (node->role == AccessRole::Text) {
+		Tree().ReadTextCaret(node, &node->caret, &node->selectionStart, &node->selectionEnd);
+		return;
+	}
 	AccessCaret caret;
 	std::string shown;
-	bool read = node->role == AccessRole::Entry
-		? Tree().Source().ReadEntry(node->key, &shown, &caret)
-		: node->role == AccessRole::Text && Tree().Source().ReadCaret(node->key, &caret);
-	if (!read)
+	if (node->role != AccessRole::Entry || !Tree().Source().ReadEntry(node->key, &shown, &caret))
 		return;
 	node->caret = gint(node->text->CharOfByte(size_t(caret.caret)));
 	node->selectionStart = gint(node->text->CharOfByte(size_t(caret.selectionStart)));
@@ -430,6 +450,9 @@ gboolean SelectChars(AtkText* text, gint start, gint end)
 	size_t count = node->text->CharCount();
 	size_t from = std::min(size_t(std::max(start, 0)), count);
 	size_t to = end < 0 ? count : std::min(size_t(end), count);
+	if (node->role == AccessRole::Text)
+		return Tree().Source().Select(node->key, int(Tree().ViewByteOfChar(node, from)),
+			int(Tree().ViewByteOfChar(node, to)));
 	return Tree().Source().Select(node->key, int(node->text->ByteOfChar(from)),
 		int(node->text->ByteOfChar(to)));
 }
@@ -454,8 +477,18 @@ gboolean SetCaret(AtkText* text, gint offset)
 	return SelectChars(text, offset, offset);
 }
 
+// The text has no attributes: the whole of it is one run, so that a screen reader that
+// splits a line by its runs (by language, say) reads it whole.
+AtkAttributeSet* RunAttributes(AtkText* text, gint, gint* start, gint* end)
+{
+	*start = 0;
+	*end = CountCharacters(text);
+	return nullptr;
+}
+
 void TextInit(AtkTextIface* iface)
 {
+	iface->get_run_attributes = RunAttributes;
 	iface->get_text = GetText;
 	iface->get_character_count = CountCharacters;
 	iface->get_character_at_offset = CharacterAt;
@@ -698,6 +731,8 @@ GType TypeFor(const Node& node)
 	switch (node.kind) {
 		case NodeKind::Application:
 			return zk_accessible_get_type();
+		case NodeKind::Notice:
+			return zk_plain_get_type();
 		case NodeKind::Menu:
 			return zk_menu_get_type();
 		case NodeKind::MenuItem:
@@ -733,6 +768,8 @@ AtkRole AtkRoleOf(const Node& node)
 	switch (node.kind) {
 		case NodeKind::Application:
 			return ATK_ROLE_APPLICATION;
+		case NodeKind::Notice:
+			return ATK_ROLE_NOTIFICATION;
 		case NodeKind::Menu:
 			return ATK_ROLE_MENU;
 		case NodeKind::MenuItem:

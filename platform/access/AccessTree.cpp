@@ -40,6 +40,10 @@ AccessTree* sTree = nullptr;
 
 // A text view is read in slices, so no lock of the kit is held long.
 constexpr size_t kSliceBytes = 64 * 1024;
+// What a text view's change tells at most, in bytes (and a little more).
+constexpr size_t kPieceBytes = 1024 * 1024;
+// A status step is said once it has stood this long, or when it is the last.
+constexpr guint kStepMilliseconds = 250;
 
 bool HasText(AccessRole role)
 {
@@ -97,6 +101,7 @@ AccessTree::AccessTree(AccessSource* source, TextWatch* watch)
 
 AccessTree::~AccessTree()
 {
+	CancelStep();
 	Clear();
 	ForgetAccessible(fRoot->object);
 	g_object_unref(fRoot->object);
@@ -124,8 +129,8 @@ std::unique_ptr<Node> AccessTree::MakeNode(AccessKey key, const AccessNode& desc
 		node->text = std::make_unique<TextMirror>();
 		if (description.role == AccessRole::Text || description.role == AccessRole::StatusBar) {
 			fWatch->Watch(key, description.role == AccessRole::StatusBar);
-			TextChange ignored;
-			ReadDocument(node.get(), 0, &ignored);
+			ReadDocument(
+				node.get(), 0, [](const TextChange&) {}, nullptr);
 		} else if (description.role == AccessRole::Entry) {
 			std::string text;
 			AccessCaret caret;
@@ -292,6 +297,7 @@ void AccessTree::MenuChanged(AccessKey field)
 		ApplyMarks(menu, kitMenu);
 		return;
 	}
+	menu->chosen = nullptr;
 	while (!menu->children.empty())
 		Drop(menu->children.back().get());
 	menu->radio = kitMenu.radio;
@@ -301,6 +307,33 @@ void AccessTree::MenuChanged(AccessKey field)
 			menu->children[i]->object);
 	g_signal_emit_by_name(menu->object, "selection-changed");
 	g_signal_emit_by_name(node->object, "selection-changed");
+}
+
+// The open pop-up's chosen row is the focused item of the field's menu; when it closes
+// the field has the focus again.
+void AccessTree::MenuOpen(AccessKey field, bool open, int item)
+{
+	Node* node = Find(field);
+	if (node == nullptr || node->children.empty())
+		return;
+	Node* menu = node->children.front().get();
+	if (open != menu->open) {
+		menu->open = open;
+		atk_object_notify_state_change(node->object, ATK_STATE_EXPANDED, open);
+		atk_object_notify_state_change(menu->object, ATK_STATE_SHOWING, open);
+	}
+	Node* chosen = open && item >= 0 && size_t(item) < menu->children.size()
+		? menu->children[size_t(item)].get()
+		: nullptr;
+	if (chosen == menu->chosen)
+		return;
+	if (menu->chosen != nullptr)
+		atk_object_notify_state_change(menu->chosen->object, ATK_STATE_FOCUSED, FALSE);
+	menu->chosen = chosen;
+	if (chosen != nullptr)
+		atk_object_notify_state_change(chosen->object, ATK_STATE_FOCUSED, TRUE);
+	else if (!open && fFocusNode == field)
+		atk_object_notify_state_change(node->object, ATK_STATE_FOCUSED, TRUE);
 }
 
 void AccessTree::ApplyMarks(Node* menu, const AccessMenu& kitMenu)
@@ -360,12 +393,9 @@ void AccessTree::EntryChanged(AccessKey entry, const std::string& text, int care
 void AccessTree::CaretMoved(AccessKey view)
 {
 	Node* node = Find(view);
-	AccessCaret caret;
-	if (node == nullptr || !node->text || !fSource->ReadCaret(view, &caret))
+	int offset = 0, start = 0, end = 0;
+	if (node == nullptr || !node->text || !ReadTextCaret(node, &offset, &start, &end))
 		return;
-	int offset = int(node->text->CharOfByte(size_t(caret.caret)));
-	int start = int(node->text->CharOfByte(size_t(caret.selectionStart)));
-	int end = int(node->text->CharOfByte(size_t(caret.selectionEnd)));
 	if (offset != node->caret) {
 		node->caret = offset;
 		g_signal_emit_by_name(node->object, "text-caret-moved", offset);
@@ -377,6 +407,59 @@ void AccessTree::CaretMoved(AccessKey view)
 	}
 }
 
+bool AccessTree::ReadTextCaret(Node* node, int* caret, int* selectionStart, int* selectionEnd)
+{
+	AccessCaret where;
+	if (!fSource->ReadCaret(node->key, &where))
+		return false;
+	*caret = int(CharOfViewByte(node, size_t(where.caret)));
+	*selectionStart = int(CharOfViewByte(node, size_t(where.selectionStart)));
+	*selectionEnd = int(CharOfViewByte(node, size_t(where.selectionEnd)));
+	return true;
+}
+
+// The slice taken over last that starts at or before `offset`, of the view's bytes or
+// (`shown`) of the mirror's.
+const std::pair<size_t, size_t>* AccessTree::SliceOf(const Node* node, size_t offset,
+	bool shown) const
+{
+	auto after = std::upper_bound(node->slices.begin(), node->slices.end(), offset,
+		[shown](size_t value, const std::pair<size_t, size_t>& slice) {
+			return value < (shown ? slice.second : slice.first);
+		});
+	return after == node->slices.begin() ? nullptr : &*(after - 1);
+}
+
+size_t AccessTree::CharOfViewByte(Node* node, size_t byte)
+{
+	const std::pair<size_t, size_t>* slice = SliceOf(node, byte, false);
+	std::string bytes;
+	size_t total = 0;
+	if (slice == nullptr || byte - slice->first > 2 * kSliceBytes
+		|| !fSource->ReadBytes(node->key, slice->first, byte - slice->first, &bytes, &total))
+		return node->text->CharCount();
+	return node->text->CharOfByte(slice->second + Present(bytes.data(), bytes.size()).size());
+}
+
+size_t AccessTree::ViewByteOfChar(Node* node, size_t character)
+{
+	size_t target = node->text->ByteOfChar(character);
+	const std::pair<size_t, size_t>* slice = SliceOf(node, target, true);
+	std::string bytes;
+	size_t total = 0;
+	if (slice == nullptr
+		|| !fSource->ReadBytes(node->key, slice->first, 2 * kSliceBytes, &bytes, &total))
+		return 0;
+	const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+	size_t at = 0;
+	for (size_t shown = slice->second; shown < target && at < bytes.size();) {
+		TextUnit unit = DecodeUnit(p + at, bytes.size() - at, true);
+		shown += Present(bytes.data() + at, unit.bytes).size();
+		at += unit.bytes;
+	}
+	return slice->first + at;
+}
+
 void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
 {
 	Node* node = Find(view);
@@ -386,43 +469,135 @@ void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
 	node->inputStable = node->shownStable = 0;
 	EmitTextChange(node->object, change);
 	g_object_notify(G_OBJECT(node->object), "accessible-name");
+	// A step added to the line is said alone; one that replaces the line, whole.
+	bool added = change.removedChars == 0;
+	AnnounceStepLater(view, OneLine(added ? change.inserted : std::string(node->text->Text())));
 }
 
-void AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
+void AccessTree::AnnounceStepLater(AccessKey view, const std::string& step)
+{
+	if (fStepTimer != nullptr && fStepView != view)
+		AnnounceStep(this);  // another line's step: said now
+	CancelStep();  // replaced while it waited: unsaid
+	if (step.empty())
+		return;
+	fStepView = view;
+	fStep = step;
+	fStepTimer = g_timeout_source_new(kStepMilliseconds);
+	g_source_set_callback(fStepTimer, AnnounceStep, this, nullptr);
+	g_source_attach(fStepTimer, g_main_context_get_thread_default());
+}
+
+void AccessTree::CancelStep()
+{
+	if (fStepTimer == nullptr)
+		return;
+	g_source_destroy(fStepTimer);
+	g_source_unref(fStepTimer);
+	fStepTimer = nullptr;
+}
+
+gboolean AccessTree::AnnounceStep(gpointer data)
+{
+	auto* self = static_cast<AccessTree*>(data);
+	self->CancelStep();
+	if (Node* node = self->Find(self->fStepView))
+		self->Announce(node, self->fStep);
+	return G_SOURCE_REMOVE;
+}
+
+// An announcement of the program's own comes after the step it follows.
+void AccessTree::Announce(AccessKey view, const std::string& text)
+{
+	if (fStepTimer != nullptr)
+		AnnounceStep(this);
+	if (Node* node = Find(view))
+		Announce(node, text);
+}
+
+void AccessTree::Announce(Node* node, const std::string& text)
+{
+	Node* notice = NoticeOf(node);
+	notice->notice = text;
+	g_object_notify(G_OBJECT(notice->object), "accessible-name");
+	atk_object_notify_state_change(notice->object, ATK_STATE_SHOWING, TRUE);
+}
+
+Node* AccessTree::NoticeOf(Node* node)
+{
+	for (const std::unique_ptr<Node>& child : node->children) {
+		if (child->kind == NodeKind::Notice)
+			return child.get();
+	}
+	auto notice = std::make_unique<Node>();
+	notice->kind = NodeKind::Notice;
+	notice->parent = node;
+	notice->object = NewAccessible(notice.get());
+	atk_object_set_parent(notice->object, node->object);
+	Node* made = notice.get();
+	Adopt(node, std::move(notice));
+	return made;
+}
+
+bool AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
 {
 	Node* node = Find(view);
-	TextChange change;
-	if (node != nullptr && node->text && ReadDocument(node, unchangedPrefix, &change))
-		EmitTextChange(node->object, change);
+	bool more = false;
+	if (node != nullptr && node->text)
+		ReadDocument(
+			node, unchangedPrefix,
+			[node](const TextChange& change) { EmitTextChange(node->object, change); }, &more);
+	return more;
 }
 
-// Takes over the view's bytes from the last stable one on, as the view shows them.
-bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change)
+// Takes over the view's bytes from the last stable one on, as the view shows them, in
+// slices; every megabyte or so is told as a change of its own, so that what is copied
+// for a change stays small however long the text has grown meanwhile. Read again from
+// further back (a change the view told of after its bytes were read), a piece that is
+// as the mirror has it already changes nothing.
+bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell,
+	bool* more)
 {
 	// Set anew: told as all of it gone and all of it new, even when it is the same.
 	bool anew = unchangedPrefix == 0 && node->inputStable > 0;
-	if (unchangedPrefix < node->inputStable)
-		node->inputStable = node->shownStable = 0;
-	size_t base = node->shownStable;
-	size_t from = node->inputStable, shownStable = base;
-	std::string shown;
+	if (unchangedPrefix < node->inputStable) {
+		// From the last slice that the change leaves as it was.
+		const std::pair<size_t, size_t>* kept = SliceOf(node, unchangedPrefix, false);
+		node->inputStable = kept != nullptr ? kept->first : 0;
+		node->shownStable = kept != nullptr ? kept->second : 0;
+		node->slices.resize(kept != nullptr ? size_t(kept - node->slices.data()) : 0);
+	}
+	bool first = true, same = !anew;
+	std::string piece;
+	size_t pieceFrom = node->shownStable;
 	for (;;) {
+		size_t from = node->inputStable;
+		if (node->slices.empty() || node->slices.back().first < from)
+			node->slices.emplace_back(from, node->shownStable);
 		std::string slice;
 		size_t total = 0;
 		if (!fSource->ReadBytes(node->key, from, kSliceBytes, &slice, &total))
-			return false;
+			return !first;
 		Presentation presented = PresentSoFar(slice.data(), slice.size());
 		bool last = from + slice.size() >= total || presented.stableBytes == 0;
-		if (last) {
-			shown += presented.text;
-			node->inputStable = from + presented.stableBytes;
-			node->shownStable = shownStable + presented.stableLength;
-			break;
+		piece.append(presented.text, 0, last ? std::string::npos : presented.stableLength);
+		node->inputStable = from + presented.stableBytes;
+		node->shownStable += presented.stableLength;
+		if (!last && piece.size() < kPieceBytes)
+			continue;
+		std::string_view mirrored = node->text->Text();
+		same = same && !last && pieceFrom <= mirrored.size()
+			&& mirrored.substr(pieceFrom, piece.size()) == piece;
+		// The first piece that differs replaces what follows (or, set anew, all of it).
+		if (!same)
+			tell(node->text->Replace(pieceFrom, piece, first && anew));
+		first = false;
+		piece.clear();
+		pieceFrom = node->shownStable;
+		if (last || (more != nullptr && !same)) {
+			if (more != nullptr)
+				*more = !last;
+			return true;
 		}
-		shown.append(presented.text, 0, presented.stableLength);
-		from += presented.stableBytes;
-		shownStable += presented.stableLength;
 	}
-	*change = node->text->Replace(base, shown, anew);
-	return true;
 }

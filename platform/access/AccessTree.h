@@ -11,6 +11,7 @@
 
 #include <atk/atk.h>
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -18,7 +19,8 @@
 #include "AccessBridge.h"
 #include "TextMirror.h"
 
-enum class NodeKind { Application, Kit, Menu, MenuItem };
+// A notice is what a view announces: a child of it, shown anew with each announcement.
+enum class NodeKind { Application, Kit, Menu, MenuItem, Notice };
 
 struct Node {
 	NodeKind kind = NodeKind::Kit;
@@ -33,10 +35,16 @@ struct Node {
 	int itemIndex = -1;  // among the kit's items, separators included
 	bool radio = false;
 	std::string menuName;
+	bool open = false;  // a menu whose pop-up is open
+	Node* chosen = nullptr;  // the item chosen in it now
+	std::string notice;  // a notice's text
 
 	// Entries, text views, status lines and alert texts.
 	std::unique_ptr<TextMirror> text;
 	size_t inputStable = 0, shownStable = 0;  // text views: bytes taken over for good
+	// Text views: where each slice taken over began, in the view's bytes and in the
+	// mirror's, so that a caret in the bytes is found in characters by reading one slice.
+	std::vector<std::pair<size_t, size_t>> slices;
 	int caret = 0;  // characters
 	int selectionStart = 0, selectionEnd = 0;
 
@@ -69,11 +77,18 @@ public:
 	void WindowClosing(AccessKey window);
 	void ViewsChanged();
 	void MenuChanged(AccessKey field);
+	void MenuOpen(AccessKey field, bool open, int item);
 	void FocusChanged(AccessKey node, AccessKey window);
 	void EntryChanged(AccessKey entry, const std::string& text, int caretByte);
 	void CaretMoved(AccessKey view);
 	void StatusChanged(AccessKey view, const std::string& bytes);
-	void SyncDocument(AccessKey view, size_t unchangedPrefix);
+	void Announce(AccessKey view, const std::string& text);
+	// Tells one piece of what changed; true when there is more to tell.
+	bool SyncDocument(AccessKey view, size_t unchangedPrefix);
+	// A text view's caret and selection, read from the view in its bytes, in characters;
+	// and a character offset in the view's bytes.
+	bool ReadTextCaret(Node* node, int* caret, int* selectionStart, int* selectionEnd);
+	size_t ViewByteOfChar(Node* node, size_t character);
 	// Drops every window, as if each closed.
 	void Clear();
 
@@ -86,14 +101,27 @@ private:
 	void Drop(Node* node);
 	void Forget(Node* node);
 	void Refresh(Node* node);
-	bool ReadDocument(Node* node, size_t unchangedPrefix, TextChange* change);
+	using TellChange = std::function<void(const TextChange&)>;
+	// With `more`, stops after the first piece told, saying whether there is more.
+	bool ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell, bool* more);
 	void ApplyMarks(Node* menu, const AccessMenu& kitMenu);
+	size_t CharOfViewByte(Node* node, size_t byte);
+	void Announce(Node* node, const std::string& text);
+	Node* NoticeOf(Node* node);
+	void AnnounceStepLater(AccessKey view, const std::string& step);
+	void CancelStep();
+	static gboolean AnnounceStep(gpointer data);
+	const std::pair<size_t, size_t>* SliceOf(const Node* node, size_t offset, bool shown) const;
 
 	AccessSource* fSource;
 	TextWatch* fWatch;
 	std::unique_ptr<Node> fRoot;
 	std::unordered_map<AccessKey, Node*> fNodes;
 	AccessKey fFocusNode = nullptr, fFocusWindow = nullptr;
+	// The status step waiting to be announced: one replaced sooner goes unsaid.
+	GSource* fStepTimer = nullptr;
+	AccessKey fStepView = nullptr;
+	std::string fStep;
 };
 
 // The one tree, for the ATK callbacks.

@@ -1,10 +1,13 @@
 // The module's copy of a text as assistive technology reads it: UTF-8, with offsets in
 // characters, as ATK counts them. Kept up to date by replacing a tail, so that a long
-// reply arriving in pieces is never copied again as a whole.
+// reply arriving in pieces is never copied again as a whole. Its bytes grow with
+// realloc, which moves a large block's pages rather than copying them, so a long text
+// is never held twice while it grows.
 #pragma once
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 struct TextChange {
@@ -17,7 +20,15 @@ struct TextChange {
 
 class TextMirror {
 public:
-	const std::string& Text() const { return fText; }
+	TextMirror() = default;
+	~TextMirror();
+	TextMirror(const TextMirror&) = delete;
+	TextMirror& operator=(const TextMirror&) = delete;
+
+	std::string_view Text() const
+	{
+		return fText != nullptr ? std::string_view(fText, fSize) : std::string_view("");
+	}
 	size_t CharCount() const { return fCharCount; }
 	// Byte offset of a character (the end for one past the last), and back; both clamp.
 	size_t ByteOfChar(size_t index) const;
@@ -33,7 +44,8 @@ private:
 	void Truncate(size_t byte);
 	void Append(const std::string& text);
 
-	std::string fText;
+	char* fText = nullptr;  // malloc'd; fSize bytes used of fCapacity
+	size_t fSize = 0, fCapacity = 0;
 	size_t fCharCount = 0;
 	std::vector<size_t> fMarks;  // byte offset of every kStride-th character
 };

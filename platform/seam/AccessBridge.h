@@ -55,10 +55,19 @@ struct AccessMenu {
 	std::vector<AccessMenuItem> items;
 };
 
-// Where the caret and the selection of a text stand, as byte offsets of what the
-// display shows (UTF-8); start == end when nothing is selected.
+// Where the caret and the selection of a text stand, as byte offsets: of what the
+// display shows (UTF-8) for a text field, of the view's own bytes for a text view (the
+// module maps them, knowing how it took the bytes over); start == end when nothing is
+// selected.
 struct AccessCaret {
 	int caret = 0, selectionStart = 0, selectionEnd = 0;
+};
+
+// A key pressed or released, as X told it; `text` is what it types, or its keysym's name.
+struct AccessKeyEvent {
+	bool press = true;
+	unsigned state = 0, keysym = 0, keycode = 0, time = 0;
+	std::string text;
 };
 
 class AccessSink {
@@ -75,7 +84,13 @@ public:
 	// A text field's text or caret changed; the text is UTF-8 as shown.
 	virtual void EntryChanged(AccessKey entry, const std::string& text, int caretByte) = 0;
 	virtual void CaretMoved(AccessKey view) = 0;
+	virtual void KeyEvent(const AccessKeyEvent& key) = 0;
+	// Something to say at once, as coming from `view`; UTF-8.
+	virtual void Announce(AccessKey view, const std::string& text) = 0;
 	virtual void MenuChanged(AccessKey field) = 0;
+	// The pop-up of a menu field is open with item `item` chosen in it (-1: none), or
+	// (`open` false) it has closed.
+	virtual void MenuOpen(AccessKey field, bool open, int item) = 0;
 	// The keyboard focus moved to `node` (null: nowhere) in `window` (null: another
 	// program has the focus).
 	virtual void FocusChanged(AccessKey node, AccessKey window) = 0;
@@ -107,7 +122,7 @@ public:
 	virtual bool Focus(AccessKey node) = 0;
 	// Replaces bytes [start, end) of a text field's shown text with `text`.
 	virtual bool EditEntry(AccessKey entry, int start, int end, const std::string& text) = 0;
-	// Byte offsets of what the display shows.
+	// Byte offsets as AccessCaret has them.
 	virtual bool Select(AccessKey node, int start, int end) = 0;
 
 protected:

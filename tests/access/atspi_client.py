@@ -23,6 +23,9 @@ BUILD = REPLIES = None
 STEPS = ["Resolving host name...\n", "Resolving host name...\nOpening socket\n",
          "Binding socket\n", "Connecting socket\n", "Receiving data...",
          "Closing socket\n", ""]
+# The steps as a screen reader says them: each alone, on one line.
+STEPS_SAID = ["Resolving host name...", "Opening socket", "Binding socket", "Connecting socket",
+              "Receiving data...", "Closing socket"]
 
 
 def present(data):
@@ -422,6 +425,34 @@ class LookupTest(SessionTest):
         self.assertGreaterEqual(len(changes), 2, "the reply is told while it arrives")
         self.assertLessEqual(len(changes), seconds * 4 + 2)
 
+    def test_steps_that_stand_and_the_end_of_the_lookup_are_announced_once(self):
+        session = self.start(server_options=("--text", "a\nb\r\nc", "--chunk", "2",
+                                             "--delay", "300"))
+        session.wait_for_app()
+        self.look_up(session)
+        notices = lambda: [e.name for e in session.events_of(  # noqa: E731
+            "object:state-changed:showing", role=Atspi.Role.NOTIFICATION) if e.detail1]
+        pump(lambda: notices()[-1:] == ["Reply received, 3 lines"], what="the end announced")
+        self.assertIn("Receiving data...", notices())
+        self.assertEqual(len(notices()), len(set(notices())), "a step said twice")
+        self.assertEqual(set(notices()) - set(STEPS_SAID) - {"Reply received, 3 lines"}, set())
+
+    def test_a_reply_of_several_megabytes_is_told_in_pieces_that_add_up(self):
+        session = self.start(server_options=("--size", "3000000", "--chunk", "60000",
+                                             "--delay", "20"))
+        session.wait_for_app()
+        window = self.look_up(session)
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: Atspi.Text.get_character_count(response) == 3000000, 30,
+             "the whole reply")
+        expected = text_of(response)
+        changes = lambda: session.events_of(  # noqa: E731
+            "object:text-changed", id="ctlResponse")
+        pump(lambda: text_states(changes())[-1:] == [expected], 10,
+             "events that add up to the reply")
+        self.assertTrue(all(len(e.data) <= 2 * 1024 * 1024 for e in changes()),
+                        "a change carries more than a piece")
+
     def test_choosing_a_server_through_the_menu_marks_it_and_looks_it_up(self):
         reply = os.path.join(REPLIES, "iana-com.txt")
         session = self.start(servers=("127.0.0.9", "127.0.0.1"), reply=reply)
@@ -462,7 +493,7 @@ class WindowTest(SessionTest):
         label = session.wait_for(Atspi.Role.LABEL, None, alert)
         self.assertEqual(label.get_name(), "Zembrik was unable to connect to the whois server!")
         self.assertEqual(text_of(label), label.get_name())
-        self.assertEqual(alert.get_description(), label.get_name())
+        self.assertEqual(alert.get_description(), "", "the text is said with the label alone")
         button = session.wait_for(Atspi.Role.PUSH_BUTTON, "OK", alert)
         press(button)
         pump(lambda: session.events_of("window:destroy", role=None), what="destroy")
@@ -502,6 +533,57 @@ class WindowTest(SessionTest):
         self.assertTrue(session.events_of("window:destroy"))
 
 
+class ReplyCaretTest(SessionTest):
+    """The reply's caret, moved by the keys, read by line in characters."""
+
+    def test_keys_move_the_caret_by_line_and_the_line_under_it_reads_as_shown(self):
+        path = os.path.join(REPLIES, "fi-latin1-crlf.txt")
+        session = self.start(reply=path)
+        session.wait_for_app()
+        window = LookupTest.look_up(self, session)
+        with open(path, "rb") as data:
+            expected = present(data.read())
+        lines = expected.splitlines(keepends=True)
+        starts = [sum(len(line) for line in lines[:i]) for i in range(len(lines) + 1)]
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: text_of(response) == expected, what="the whole reply")
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(response))
+        pump(lambda: Atspi.StateType.FOCUSED in states(response), what="the reply focused")
+
+        def caret_after(keys, offset, what):
+            x_key(*keys)
+            pump(lambda: Atspi.Text.get_caret_offset(response) == offset, what=what)
+
+        def line_at_caret():
+            piece = Atspi.Text.get_string_at_offset(
+                response, Atspi.Text.get_caret_offset(response), Atspi.TextGranularity.LINE)
+            return piece.content, piece.start_offset
+
+        caret_after(["ctrl+Home"], 0, "the caret at the start")
+        for line in (1, 2, 3):
+            caret_after(["Down"], starts[line], "the caret on line %d" % line)
+            self.assertEqual(line_at_caret(), (lines[line], starts[line]))
+        caret_after(["Up"], starts[2], "the caret back on line 2")
+        caret_after(["shift+Down"], starts[3], "the selection to line 3")
+        selection = Atspi.Text.get_selection(response, 0)
+        self.assertEqual((selection.start_offset, selection.end_offset), (starts[2], starts[3]))
+        caret_after(["End"], starts[3] + len(lines[3].rstrip("\n")), "the caret at the line's end")
+        caret_after(["ctrl+End"], len(expected), "the caret at the end")
+        moved = [e.detail1 for e in session.events_of("object:text-caret-moved", id="ctlResponse")]
+        self.assertEqual(moved[-1], len(expected))
+        self.assertIn(starts[1], moved)
+
+        # A caret set in characters lands on the same character of the bytes.
+        latin1 = next(i for i, line in enumerate(lines) if any(ord(c) > 0x7F for c in line))
+        accented = starts[latin1] + next(i for i, c in enumerate(lines[latin1]) if ord(c) > 0x7F)
+        self.assertTrue(Atspi.Text.set_caret_offset(response, accented + 1))
+        pump(lambda: Atspi.Text.get_caret_offset(response) == accented + 1,
+             what="the caret set past the accented letter")
+        caret_after(["Home"], starts[latin1], "the caret at that line's start")
+
+
 class FocusTest(SessionTest):
     def test_focus_moves_are_told_and_typing_reaches_the_field(self):
         session = self.start()
@@ -528,6 +610,56 @@ class FocusTest(SessionTest):
         focus = [(e.id, e.detail1) for e in session.events_of("object:state-changed:focused")]
         self.assertIn(("ctlWhois", 0), focus)
         self.assertEqual(focus[-1], ("ctlOK", 1))
+
+    def test_keys_reach_the_bus_as_a_toolkits_do(self):
+        session = self.start()
+        session.wait_for_app()
+        session.wait_for(Atspi.Role.ENTRY, "Whois:", session.main_window())
+        keys = []
+
+        def heard(event, *unused):
+            keys.append((event.type, event.event_string, event.hw_code))
+            return False
+        listener = Atspi.DeviceListener.new(heard)
+        kinds = (1 << Atspi.EventType.KEY_PRESSED_EVENT) | (1 << Atspi.EventType.KEY_RELEASED_EVENT)
+        Atspi.register_keystroke_listener(listener, None, 0, kinds,
+                                          Atspi.KeyListenerSyncType.NOSYNC)
+        self.addCleanup(Atspi.deregister_keystroke_listener, listener, None, 0, kinds)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        x_key("a", "b", "Tab", "KP_Add")  # KP_Add types "+"
+        pressed = lambda: [k[1] for k in keys  # noqa: E731
+                           if k[0] == Atspi.EventType.KEY_PRESSED_EVENT]
+        pump(lambda: pressed()[-4:] == ["a", "b", "Tab", "+"], what="the keys heard")
+        released = [k[1] for k in keys if k[0] == Atspi.EventType.KEY_RELEASED_EVENT]
+        self.assertIn("Tab", released)
+        self.assertTrue(all(k[2] > 0 for k in keys), "a key without its keycode")
+
+    def test_the_open_pop_up_tells_its_chosen_item_as_focused(self):
+        session = self.start(servers=("127.0.0.1", "127.0.0.2"))
+        session.wait_for_app()
+        servers = session.wait_for(Atspi.Role.COMBO_BOX, "Server:", session.main_window())
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(servers))
+        pump(lambda: Atspi.StateType.FOCUSED in states(servers), what="the menu field focused")
+        focused = lambda: [(e.name, e.detail1) for e in session.events_of(  # noqa: E731
+            "object:state-changed:focused", role=Atspi.Role.RADIO_MENU_ITEM)]
+        marked = [i.get_name() for i in children(children(servers)[0])
+                  if Atspi.StateType.SELECTED in states(i)][0]
+        other = ({"127.0.0.1", "127.0.0.2"} - {marked}).pop()
+        x_key("space")
+        pump(lambda: (marked, 1) in focused(), what="the marked item focused")
+        self.assertIn(Atspi.StateType.EXPANDED, states(servers))
+        item = [i for i in children(children(servers)[0]) if i.get_name() == marked][0]
+        self.assertIn(Atspi.StateType.SHOWING, states(item))
+        x_key("Down" if other > marked else "Up")
+        pump(lambda: focused()[-2:] == [(marked, 0), (other, 1)], what="the next item focused")
+        x_key("Escape")
+        pump(lambda: Atspi.StateType.EXPANDED not in states(servers), what="the pop-up closed")
+        pump(lambda: [(e.id, e.detail1) for e in session.events_of(
+            "object:state-changed:focused")][-1:] == [("ctlServer", 1)],
+            what="the field focused again")
 
     def test_focus_is_told_after_a_pop_up_that_was_open_when_accessibility_came_on(self):
         session = self.start(accessible=False)
@@ -643,7 +775,8 @@ class NotUtf8Test(SessionTest):
             with self.subTest(role=role.value_nick, name=name):
                 node = session.wait_for(role, present(name), root)
                 self.assertEqual(node.get_accessible_id(), present(id))
-        self.assertEqual(alert.get_description(), present(b"Texte \xe9"))
+        self.assertEqual(text_of(session.wait_for(Atspi.Role.LABEL, None, alert)),
+                         present(b"Texte \xe9"))
         self.assertEqual(text_of(session.wait_for(Atspi.Role.STATUS_BAR, None, window)),
                          present(b"\xe9tat"))
 

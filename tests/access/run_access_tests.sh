@@ -22,17 +22,9 @@ if [ -z "${ACCESS_TESTS_INSIDE:-}" ]; then
   exit
 fi
 
-/usr/libexec/at-spi-bus-launcher --launch-immediately 2> /dev/null &
-launcher=$!
-trap 'kill "$launcher" 2> /dev/null || true' EXIT
-for _ in $(seq 100); do
-  busctl --user status org.a11y.Bus > /dev/null 2>&1 && break
-  sleep 0.05
-done
-address=$(busctl --user call org.a11y.Bus /org/a11y/bus org.a11y.Bus GetAddress | sed 's/^s "\(.*\)"$/\1/')
-AT_SPI_BUS_ADDRESS="$address" /usr/libexec/at-spi2-registryd 2> /dev/null &
-registry=$!
-trap 'kill "$registry" "$launcher" 2> /dev/null || true' EXIT
+# shellcheck source=atspi-bus
+source "$here/atspi-bus"
+trap 'kill "${atspi_bus_pids[@]}" 2> /dev/null || true' EXIT
 
 /usr/bin/python3 "$here/atspi_client.py" --build "$build" \
   --replies "$here/../whois-replies" "$@"

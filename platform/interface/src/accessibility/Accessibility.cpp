@@ -10,6 +10,9 @@
 #include <memory>
 
 #include "AccessBridge.h"
+#include "AccessKeys.h"
+#include "AccessText.h"
+#include "Announcement.h"
 #include "AccessibilityWatch.h"
 #include "AccessibleKit.h"
 #include "Display.h"
@@ -64,7 +67,10 @@ void LoadModule()
 	}
 	AccessSink* sink = start(&AccessibleKit::Instance());
 	sSink.store(sink, std::memory_order_release);
-	DisplayLoop::Post([sink] { AccessibleKit::Instance().WatchFocus(sink); });
+	DisplayLoop::Post([sink] {
+		AccessibleKit::Instance().WatchFocus(sink);
+		AccessKeys::Start(sink);
+	});
 }
 
 }  // namespace
@@ -82,7 +88,10 @@ void Accessibility::Stop()
 	if (sink == nullptr)
 		return;
 	sRetired = sink;
-	DisplayLoop::Call([] { AccessibleKit::Instance().StopWatchingFocus(); });
+	DisplayLoop::Call([] {
+		AccessKeys::Stop();
+		AccessibleKit::Instance().StopWatchingFocus();
+	});
 	sink->Stop();
 }
 
@@ -144,6 +153,12 @@ void Accessibility::MenuChanged(BMenu* menu)
 	AccessKey field = sink != nullptr ? AccessibleKit::FieldOf(menu) : nullptr;
 	if (field != nullptr)
 		sink->MenuChanged(field);
+}
+
+void BAccessibility::Announce(BView* view, const char* text)
+{
+	if (AccessSink* sink = Sink())
+		sink->Announce(view, ShownUtf8(text != nullptr ? text : ""));
 }
 
 void Accessibility::TextChanged(BTextView* view, size_t unchangedPrefix)

@@ -14,6 +14,7 @@
 #include "ByteBuffer.h"
 #include "Display.h"
 #include "MenuLock.h"
+#include "PopUpMenu.h"
 #include "TextStore.h"
 #include "TextWidget.h"
 #include "Menu.h"
@@ -75,16 +76,6 @@ int InputOffset(const Fl_Input* input, int shownOffset)
 {
 	std::string bytes(input->value(), size_t(input->size()));
 	return int(ByteOffsetOf(bytes, size_t(std::max(shownOffset, 0))));
-}
-
-// A status line reads as one line.
-std::string OneLine(const std::string& shown)
-{
-	std::string line = shown;
-	std::replace(line.begin(), line.end(), '\n', ' ');
-	while (!line.empty() && line.back() == ' ')
-		line.pop_back();
-	return line;
 }
 
 }  // namespace
@@ -262,9 +253,10 @@ void AccessibleKit::DescribeWindow(const Shown& shown, AccessNode* description)
 	Place(shown.display, description);
 	description->active = Fl::focus() != nullptr && Fl::focus()->top_window() == shown.display;
 	if (shown.window == nullptr) {
+		// The text is its label's alone: a screen reader reads an alert's labels and
+		// then its description, so both would say it twice.
 		description->role = AccessRole::Alert;
 		description->name = shown.title;
-		description->description = shown.text;
 		return;
 	}
 	description->role = AccessRole::Frame;
@@ -505,10 +497,32 @@ AccessKey AccessibleKit::NodeOfWidget(const Fl_Widget* widget, AccessKey* window
 	return node;
 }
 
+// While a field's pop-up is open the field keeps the focus, and the row chosen in the
+// pop-up is told as the focused item of the field's menu.
+void AccessibleKit::LookAtPopUp()
+{
+	bool open = PopUpMenu::IsOpen() && dynamic_cast<BMenuField*>(Find(fFocusNode).view) != nullptr;
+	AccessKey field = open ? fFocusNode : nullptr;
+	int item = open ? PopUpMenu::ChosenItem() : -1;
+	if (field == fPopUpField && item == fPopUpItem)
+		return;
+	if (fPopUpField != nullptr && field != fPopUpField)
+		fFocusSink->MenuOpen(fPopUpField, false, -1);
+	fPopUpField = field;
+	fPopUpItem = item;
+	if (field != nullptr)
+		fFocusSink->MenuOpen(field, true, item);
+}
+
 void AccessibleKit::LookAtFocus()
 {
 	if (fFocusSink == nullptr)
 		return;
+	if (PopUpMenu::IsOpen() && fFocusNode != nullptr) {
+		LookAtPopUp();
+		return;
+	}
+	LookAtPopUp();
 	AccessKey window = nullptr;
 	AccessKey node = NodeOfWidget(Fl::focus(), &window);
 	if (node != fFocusNode || window != fFocusWindow) {

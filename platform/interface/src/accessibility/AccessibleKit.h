@@ -84,6 +84,7 @@ private:
 	AccessKey NodeOfWidget(const Fl_Widget* widget, AccessKey* window) const;
 	static void LookAtFocusAfterEvent();
 	void LookAtFocus();
+	void LookAtPopUp();
 
 	std::string fSignature;
 	std::vector<Shown> fShown;
@@ -94,4 +95,6 @@ private:
 	std::string fEntryText;
 	int fEntryCaret = -1;
 	AccessCaret fTextCaret;
+	AccessKey fPopUpField = nullptr;  // the field whose pop-up is open
+	int fPopUpItem = -1;
 };

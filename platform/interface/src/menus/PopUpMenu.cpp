@@ -139,6 +139,18 @@ void PopUpMenu::Close(int row)
 		done(item);
 }
 
+bool PopUpMenu::IsOpen()
+{
+	return sOpen != nullptr;
+}
+
+int32 PopUpMenu::ChosenItem()
+{
+	if (sOpen == nullptr || !sOpen->fList.Selectable(sOpen->fSelected))
+		return -1;
+	return sOpen->fList.At(sOpen->fSelected).item;
+}
+
 void PopUpMenu::Release()
 {
 	if (fReleased)

@@ -33,6 +33,9 @@ public:
 	// Closes and deletes it without calling back; for an owner that goes away (never
 	// from within the pop-up's own callback).
 	void Abandon();
+	// Whether a pop-up is open, and the item of the row chosen in it now (-1: none).
+	static bool IsOpen();
+	static int32 ChosenItem();
 
 	int handle(int event) override;
 	void draw() override;

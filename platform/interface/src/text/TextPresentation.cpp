@@ -271,3 +271,12 @@ std::string Present(const char* bytes, size_t length, bool final)
 	}
 	return shown;
 }
+
+std::string OneLine(const std::string& shown)
+{
+	std::string line = shown;
+	std::replace(line.begin(), line.end(), '\n', ' ');
+	while (!line.empty() && line.back() == ' ')
+		line.pop_back();
+	return line;
+}

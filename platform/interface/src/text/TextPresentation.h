@@ -38,4 +38,7 @@ std::string ControlMark(char32_t byte);
 // clipboard). `final`: no more bytes follow.
 std::string Present(const char* bytes, size_t length, bool final = true);
 
+// Shown text as one line, as a status line reads: line ends as spaces, none at the end.
+std::string OneLine(const std::string& shown);
+
 void AppendUtf8(std::string* out, char32_t character);

@@ -340,7 +340,7 @@ void TextWidget::DrawRows()
 		request.line = fTop + row;
 		rows.push_back(LayOutRow(fIndex, request));
 	}
-	bool showCaret = fEditable && Fl::focus() == this;
+	bool showCaret = Fl::focus() == this;
 	LineIndex::Position caret;
 	if (showCaret)
 		caret = fIndex.Locate(text.bytes, fTakenIn, true, fCaret);

@@ -97,8 +97,9 @@ private:
 	size_t OffsetAt(int x, int y) const;
 	void SelectAround(size_t offset, int clicks);
 	int HandleKey();
-	int ScrollKey(int key);
-	int EditKey(int key, bool shift);
+	bool MoveCaret(int key, bool shift);
+	void ScrollKey(int key);
+	int EditKey(int key);
 	size_t MovedCaret(int key) const;
 	void ReplaceSelection(const char* bytes, size_t length);
 	void Paste(int clipboard);

@@ -231,49 +231,45 @@ int TextWidget::HandleKey()
 	}
 	if (other)
 		return 0;
-	return fEditable ? EditKey(key, shift) : ScrollKey(key);
+	if (MoveCaret(key, shift))
+		return 1;
+	return fEditable ? EditKey(key) : 0;
 }
 
-// A read-only view scrolls: Page Up and Page Down by the lines that fit, Home and End
-// to the lines' starts and ends, with Ctrl to the text's start and end.
-int TextWidget::ScrollKey(int key)
+// Before it had a caret a read-only view scrolled with these keys, and it still does:
+// Up and Down by a line, Page Up and Page Down by the lines that fit, Ctrl+Home and
+// Ctrl+End to the text's start and end (where the notice of a text cut short shows).
+void TextWidget::ScrollKey(int key)
 {
 	long long page = (long long)PageLines();
 	bool ctrl = Fl::event_state(FL_CTRL) != 0;
 	switch (key) {
-		case FL_Up:
-			ScrollTo(Toward(fTop, -1), fLeft);
-			return 1;
-		case FL_Down:
-			ScrollTo(fTop + 1, fLeft);
-			return 1;
-		case FL_Page_Up:
-			ScrollTo(Toward(fTop, -page), fLeft);
-			return 1;
-		case FL_Page_Down:
-			ScrollTo(fTop + size_t(page), fLeft);
-			return 1;
-		case FL_Left:
-			ScrollTo(fTop, Toward(fLeft, -1));
-			return 1;
-		case FL_Right:
-			ScrollTo(fTop, fLeft + 1);
-			return 1;
 		case FL_Home:
-			ScrollTo(ctrl ? 0 : fTop, 0);
-			return 1;
+			if (ctrl)
+				ScrollTo(0, 0);
+			break;
 		case FL_End:
 			if (ctrl)
 				ScrollTo(std::numeric_limits<size_t>::max() / 2, 0);
-			else
-				ScrollTo(fTop, std::numeric_limits<size_t>::max() / 2);
-			return 1;
+			break;
+		case FL_Up:
+			ScrollTo(Toward(fTop, -1), fLeft);
+			break;
+		case FL_Down:
+			ScrollTo(fTop + 1, fLeft);
+			break;
+		case FL_Page_Up:
+			ScrollTo(Toward(fTop, -page), fLeft);
+			break;
+		case FL_Page_Down:
+			ScrollTo(fTop + size_t(page), fLeft);
+			break;
 		default:
-			return 0;
+			break;
 	}
 }
 
-int TextWidget::EditKey(int key, bool shift)
+int TextWidget::EditKey(int key)
 {
 	switch (key) {
 		case FL_BackSpace:
@@ -286,26 +282,6 @@ int TextWidget::EditKey(int key, bool shift)
 		case FL_KP_Enter:
 			ReplaceSelection("\n", 1);
 			return 1;
-		case FL_Left:
-		case FL_Right:
-		case FL_Up:
-		case FL_Down:
-		case FL_Home:
-		case FL_End:
-		case FL_Page_Up:
-		case FL_Page_Down: {
-			size_t moved = MovedCaret(key);
-			if (key == FL_Page_Up || key == FL_Page_Down) {
-				long long page = (long long)PageLines();
-				ScrollTo(Toward(fTop, key == FL_Page_Up ? -page : page), fLeft);
-			}
-			fCaret = moved;
-			if (!shift)
-				fAnchor = fCaret;
-			ShowOffset(fCaret);
-			redraw();
-			return 1;
-		}
 		default:
 			break;
 	}
