@@ -10,4 +10,6 @@ enum : uint32 {
 	MSG_ADD_NEW_SERVER = 16003,
 	MSG_SERVER_ADDED = 17000,
 	MSG_CONNECT_FAILED = 123456,
+	// Our own: Ctrl+L, the keyboard to the query field.
+	MSG_FOCUS_QUERY = 16100,
 };

@@ -21,6 +21,8 @@ ZembrikWindow::ZembrikWindow(BRect frame, const char* title)
 	fWhois = new BTextControl(fWhoisFrame, "ctlWhois", "Whois:", "", nullptr,
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	fWhois->SetDivider(50);
+	LoadHistory();
+	AddShortcut('L', 0, new BMessage(MSG_FOCUS_QUERY));
 
 	BRect responseFrame(10, 60, 379, 164);
 	fResponse = new BTextView(responseFrame, "ctlResponse", BRect(0, 0, 340, 100),
@@ -59,7 +61,11 @@ void ZembrikWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case MSG_WHOIS:
+			RememberQuery();
 			Whois();
+			break;
+		case MSG_FOCUS_QUERY:
+			fWhois->MakeFocus(true);
 			break;
 		case MSG_SERVER_CHOSEN:
 			// Choosing the item already marked it; the lookup reads the mark.

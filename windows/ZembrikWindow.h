@@ -3,6 +3,7 @@
 // (lookup/) and the server list (servers/) are operations of this class.
 #pragma once
 
+#include <History.h>
 #include <Window.h>
 
 class BMenu;
@@ -24,6 +25,8 @@ public:
 
 private:
 	void AddNewServer();
+	void LoadHistory();
+	void RememberQuery();
 	void ServerAdded(BMessage* message);
 
 	BRect fWhoisFrame;
@@ -33,4 +36,5 @@ private:
 	BTextView* fStatus = nullptr;
 	BMenu* fServerMenu = nullptr;
 	BMenuField* fServerField = nullptr;
+	History fHistory;
 };

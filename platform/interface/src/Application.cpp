@@ -38,6 +38,7 @@ BApplication::BApplication(const char* signature, std::vector<outside_post_limit
 	be_app = this;
 	DisplayLoop::Start(fSignature);
 	DisplayLoop::Post([this] {
+		WindowKeys::InstallShortcuts();
 		WindowKeys::Install();
 		QuitSignals::Listen(this);
 	});
