@@ -57,9 +57,9 @@ TEST(History, KeepsEachEntryOnceNewestFirst)
 TEST(History, KeepsNoEntryThatIsEmptyBrokenOrTooLong)
 {
 	History history;
-	for (const std::string& entry : {std::string(), std::string("two\nlines"),
-			 std::string("cr\rhere"), std::string("nul\0here", 8),
-			 std::string(History::kMostEntryBytes + 1, 'x')})
+	for (const std::string& entry :
+		{std::string(), std::string("two\nlines"), std::string("cr\rhere"),
+			std::string("nul\0here", 8), std::string(History::kMostEntryBytes + 1, 'x')})
 		history.Add(entry);
 	history.Add(std::string(History::kMostEntryBytes, 'y'));
 	ASSERT_EQ(history.Entries().size(), 1u);

@@ -69,8 +69,8 @@ TEST_F(QueryHistory, UpAndDownStepThroughEarlierQueriesAsAShellDoes)
 	// A repeated query is listed once, in its newest place; past either end a key
 	// changes nothing, and after the newest the typed text comes back.
 	const Step steps[] = {{"Up", "first.example"}, {"Up", "second.example"},
-		{"Up", "second.example"}, {"Down", "first.example"}, {"Down", "typed"},
-		{"Down", "typed"}, {"Up", "first.example"}};
+		{"Up", "second.example"}, {"Down", "first.example"}, {"Down", "typed"}, {"Down", "typed"},
+		{"Up", "first.example"}};
 	for (const Step& step : steps) {
 		SCOPED_TRACE(std::string(step.key) + " to " + step.shows);
 		x.Key(step.key);

@@ -9,6 +9,7 @@
 #include "BackgroundAlerts.h"
 #include "BusBridge.h"
 #include "Display.h"
+#include "FindBar.h"
 #include "NestedLoops.h"
 #include "QuitSignals.h"
 #include "ReplySaver.h"
@@ -40,6 +41,7 @@ BApplication::BApplication(const char* signature, std::vector<outside_post_limit
 	DisplayLoop::Post([this] {
 		WindowKeys::InstallShortcuts();
 		WindowKeys::Install();
+		FindBar::InstallKeys();
 		QuitSignals::Listen(this);
 	});
 	Accessibility::Start(fSignature.c_str());

@@ -32,7 +32,7 @@ public:
 
 	int handle(int event) override
 	{
-		int clipboard = PasteAsked(event);
+		int clipboard = Selections::PasteAsked(event);
 		if (clipboard >= 0) {
 			RequestPaste(clipboard);
 			return 1;
@@ -70,20 +70,6 @@ private:
 			do_callback();
 		}
 		return true;  // at either end the key does nothing, as in a shell
-	}
-
-	// 1: the clipboard (Ctrl+V, Shift+Insert), 0: the primary selection (the middle
-	// button's release, as Fl_Input pastes it), -1: no paste.
-	static int PasteAsked(int event)
-	{
-		if (event == FL_RELEASE && Fl::event_button() == FL_MIDDLE_MOUSE)
-			return 0;
-		if (event != FL_KEYBOARD || Fl::event_state(FL_ALT | FL_META))
-			return -1;
-		bool ctrl = Fl::event_state(FL_CTRL) != 0, shift = Fl::event_state(FL_SHIFT) != 0;
-		if ((ctrl && Fl::event_key() == 'v') || (shift && !ctrl && Fl::event_key() == FL_Insert))
-			return 1;
-		return -1;
 	}
 
 	void RequestPaste(int clipboard)

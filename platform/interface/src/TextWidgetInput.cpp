@@ -12,6 +12,7 @@
 #include <memory>
 #include <mutex>
 
+#include "FindBar.h"
 #include "Selections.h"
 #include "TextPresentation.h"
 
@@ -48,6 +49,9 @@ int TextWidget::handle(int event)
 {
 	switch (event) {
 		case FL_PUSH: {
+			if (fFind != nullptr && fFind->IsOpen()
+				&& Fl::event_inside(static_cast<const Fl_Widget*>(fFind)))
+				return Fl_Group::handle(event);
 			if (fBarWidth > 0
 				&& (Fl::event_inside(static_cast<const Fl_Widget*>(fVertical))
 					|| Fl::event_inside(static_cast<const Fl_Widget*>(fHorizontal))))

@@ -16,8 +16,8 @@ struct WindowShortcuts {
 
 bool WindowShortcuts::Take(int event, Fl_Window* window)
 {
-	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr
-		|| window->menu_window() || be_app == nullptr)
+	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr || window->menu_window()
+		|| be_app == nullptr)
 		return false;
 	for (int32 i = 0; BWindow* kitWindow = be_app->WindowAt(i); i++) {
 		if (kitWindow == window->user_data())

@@ -113,7 +113,8 @@ status_t History::Load(const std::string& path)
 status_t History::Save(const std::string& path) const
 {
 	size_t slash = path.rfind('/');
-	std::string folderPath = slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
+	std::string folderPath =
+		slash == std::string::npos ? "." : path.substr(0, std::max<size_t>(slash, 1));
 	std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
 	status_t made = BDirectory().CreateDirectory(folderPath.c_str(), nullptr);
 	if (made != B_OK)
