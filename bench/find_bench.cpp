@@ -92,7 +92,7 @@ int main(int argc, char** argv)
 		}
 		std::printf("| %s | %.1f | %.1f to %.1f | %.1f | %.1f | %s |\n", c.name, spread.median,
 			spread.low, spread.high, low, high,
-			c.count ? (std::to_string(result) + " matches").c_str()
+			c.count                           ? (std::to_string(result) + " matches").c_str()
 				: result == TextSearch::kNone ? "none"
 											  : ("at " + std::to_string(result)).c_str());
 	}

@@ -12,4 +12,6 @@ enum : uint32 {
 	MSG_CONNECT_FAILED = 123456,
 	// Our own: Ctrl+L, the keyboard to the query field.
 	MSG_FOCUS_QUERY = 16100,
+	// Our own: "Open in Window" of the reply, to the application; "source" names the reply.
+	MSG_OPEN_REPLY_WINDOW = 16101,
 };

@@ -28,6 +28,7 @@ ZembrikWindow::ZembrikWindow(BRect frame, const char* title)
 	fResponse = new BTextView(responseFrame, "ctlResponse", BRect(0, 0, 340, 100),
 		B_FOLLOW_ALL_SIDES, B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW);
 	fResponse->MakeEditable(false);
+	fResponse->SetOpenInWindowMessage(new BMessage(MSG_OPEN_REPLY_WINDOW));
 	fScroll = new BScrollView("scroll", fResponse, B_FOLLOW_ALL_SIDES,
 		B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW, true, true, B_FANCY_BORDER);
 

@@ -52,8 +52,8 @@ TEST(TextSearch, FindsEveryMatchBothWaysAndCountsThem)
 		{"no match", "xyz", "the whole text", {}},
 		{"needle longer than text", "longer", "long", {}},
 		{"first byte common, rest not", "eex", "eeeeeeex eex", {5, 9}},
-		{"non-ASCII matches only itself", "\xC3\xA9t\xC3\xA9", "\xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9",
-			{6}},
+		{"non-ASCII matches only itself", "\xC3\xA9t\xC3\xA9",
+			"\xC3\x89T\xC3\x89 \xC3\xA9t\xC3\xA9", {6}},
 		{"bytes that are not UTF-8", "\xff\x00", std::string("a\xff\x00\xff\x00", 5), {1, 3}},
 		{"digits and dots have no case", "192.0.2", "net 192.0.2.0 - 192.0.2.255", {4, 16}},
 		{"a line end in the text", "line\r\nnext", "line\r\nnext line\nnext", {0}},
@@ -91,7 +91,8 @@ TEST(TextSearch, CountsOfSlicesAddUpToTheWhole)
 		SCOPED_TRACE("slices of " + std::to_string(slice));
 		size_t sum = 0;
 		for (size_t from = 0; from < text.size(); from += slice)
-			sum += search.Count(Bytes(text), text.size(), from, std::min(text.size(), from + slice));
+			sum +=
+				search.Count(Bytes(text), text.size(), from, std::min(text.size(), from + slice));
 		EXPECT_EQ(sum, whole);
 	}
 }

@@ -50,9 +50,9 @@ protected:
 		KitTestAccess::FindState state = State();
 		return testing::AssertionFailure()
 			<< "the find of \"" << state.field << "\" "
-			<< (state.open ? "shows \"" + state.count + "\"" : "is closed")
-			<< " with bytes " << state.selectionFrom << " to " << state.selectionTo
-			<< " selected; expected \"" << count << "\" at " << at;
+			<< (state.open ? "shows \"" + state.count + "\"" : "is closed") << " with bytes "
+			<< state.selectionFrom << " to " << state.selectionTo << " selected; expected \""
+			<< count << "\" at " << at;
 	}
 
 	int MatchPixels()
@@ -161,8 +161,8 @@ TEST_F(Find, CountsMatchesAsTheReplyArrives)
 	x.Key("ctrl+f");
 	x.Type("match");
 	window->PostMessage(MSG_WHOIS);
-	ASSERT_TRUE(WaitUntil([&] { return State().count.find("+") != std::string::npos
-										|| State().count == "1 of 1"; }));
+	ASSERT_TRUE(WaitUntil(
+		[&] { return State().count.find("+") != std::string::npos || State().count == "1 of 1"; }));
 	EXPECT_TRUE(Shows("1 of 10", reply.find("match"), 5));
 	EXPECT_EQ(std::string(response->Text()), reply);
 }

@@ -47,6 +47,9 @@ public:
 	void SetPulseRate(bigtime_t) {}
 
 	BRect Frame() const { return fFrame; }
+	// The content area as it is now, in the window's own coordinates: (0, 0) to the
+	// width and height less one, which the person may have changed.
+	BRect Bounds() const;
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;

@@ -75,22 +75,29 @@ TextWidget* FindingView(Fl_Group* group, TextWidget* first = nullptr)
 	return first;
 }
 
+// The keys of a window's scrolling text view, wherever the keyboard is in the window.
 bool TakeFindKeys(int event, Fl_Window* window)
 {
-	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr
-		|| window->menu_window())
+	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr || window->menu_window())
 		return false;
 	int modifiers = Fl::event_state() & (FL_CTRL | FL_ALT | FL_META);
 	int key = Fl::event_key();
-	bool findKey = (modifiers == FL_CTRL && key == 'f' && !Fl::event_state(FL_SHIFT))
+	bool ctrl = modifiers == FL_CTRL && !Fl::event_state(FL_SHIFT);
+	bool viewKey = (ctrl && (key == 'f' || key == 'n'))
 		|| (modifiers == 0 && (key == FL_F + 3 || key == FL_Escape));
-	if (!findKey)
+	if (!viewKey)
 		return false;
 	TextWidget* view = FindingView(window);
 	if (view == nullptr)
 		return false;
-	if (key == 'f') {
+	if (ctrl && key == 'f') {
 		view->Find().Open();
+		return true;
+	}
+	if (ctrl && key == 'n') {
+		if (!view->openInWindow)
+			return false;
+		view->OpenInWindow();
 		return true;
 	}
 	if (!view->Find().IsOpen())
@@ -336,7 +343,8 @@ void FindBar::UpdateCount()
 	else if (fIndex == 0)
 		fCountText = "? of " + std::to_string(fTotal) + more;
 	else
-		fCountText = std::to_string(fIndex) + " of " + std::to_string(std::max(fTotal, fIndex)) + more;
+		fCountText =
+			std::to_string(fIndex) + " of " + std::to_string(std::max(fTotal, fIndex)) + more;
 	fCount->label(fCountText.c_str());
 	fCount->redraw();
 }

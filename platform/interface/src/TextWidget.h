@@ -30,6 +30,8 @@ public:
 	// what the person typed; `save` is null when the view offers no saving.
 	std::function<void(size_t from, size_t to, const std::string& bytes)> edited;
 	std::function<void()> save;
+	// "Open in Window"; null when the view offers none.
+	std::function<void()> openInWindow;
 
 	void SetEditable(bool editable);
 	bool Editable() const { return fEditable; }
@@ -68,6 +70,8 @@ public:
 	// Find (FindBar.h): views that scroll find; the bar is made when first asked for.
 	bool Finds() const { return bool(save); }
 	FindBar& Find();
+	// Asks for a window of the view's own text, when the view offers one.
+	void OpenInWindow();
 
 	int handle(int event) override;
 	void draw() override;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "FindBar.h"
 #include "Selections.h"
@@ -382,25 +383,44 @@ void TextWidget::Paste(int clipboard)
 
 void TextWidget::ShowMenu(int x, int y)
 {
-	Fl_Menu_Item items[] = {
+	std::vector<Fl_Menu_Item> items = {
 		{"Copy", FL_CTRL + 'c', nullptr, nullptr, fAnchor != fCaret ? 0 : FL_MENU_INACTIVE, 0, 0, 0,
 			0},
 		{"Select All", FL_CTRL + 'a', nullptr, nullptr, 0, 0, 0, 0, 0},
-		{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0},
-		{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 	};
-	if (!save)
-		items[2].text = nullptr;
+	if (save)
+		items.push_back(
+			{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0});
+	if (openInWindow)
+		items.push_back({"Open in Window", FL_CTRL + 'n', nullptr, nullptr, 0, 0, 0, 0, 0});
+	items.push_back({nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
 	Fl_Widget_Tracker alive(this);
-	const Fl_Menu_Item* chosen = items->popup(x, y);
-	if (alive.deleted())
+	const Fl_Menu_Item* chosen = items.front().popup(x, y);
+	if (alive.deleted() || chosen == nullptr)
 		return;
-	if (chosen == &items[0])
-		CopySelection(1);
-	else if (chosen == &items[1])
-		SelectAll();
-	else if (chosen == &items[2])
-		Save();
+	switch (chosen->shortcut()) {
+		case FL_CTRL + 'c':
+			CopySelection(1);
+			break;
+		case FL_CTRL + 'a':
+			SelectAll();
+			break;
+		case FL_CTRL + 's':
+			Save();
+			break;
+		case FL_CTRL + 'n':
+			OpenInWindow();
+			break;
+		default:
+			break;
+	}
+}
+
+void TextWidget::OpenInWindow()
+{
+	std::function<void()> opening = openInWindow;
+	if (opening)
+		opening();
 }
 
 // The chooser runs a loop of its own, in which the view may go: the hook runs from a

@@ -8,7 +8,17 @@
 
 #include <string>
 
+#include "SupportDefs.h"
+
 namespace Storage {
 std::string HostPath(const char* path);
 std::string StateFolder();
+
+// A small file of the program's own state, read whole: only a regular file of the
+// user's, never through a link, of at most `most` bytes. B_OK, or why not.
+status_t ReadStateFile(const std::string& path, size_t most, std::string* bytes);
+// Writes `bytes` as `path` through a new file (0600) that takes the old one's name once
+// written and synced, making the folder (0700) if needed; a link of that name is
+// replaced, never followed. B_OK, or why the file stayed as it was.
+status_t WriteStateFile(const std::string& path, const std::string& bytes);
 }  // namespace Storage
