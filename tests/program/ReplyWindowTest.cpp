@@ -112,8 +112,10 @@ TEST_F(ReplyInItsOwnWindow, EscapeClosesTheFindFirstThenTheWindowAndItsSizeIsKep
 	x.Key("Escape");
 	EXPECT_TRUE(x.WaitForWindowGone("Zembrik Reply"));
 	EXPECT_TRUE(WaitUntil([&] {
-		return ReadSize() == std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n";
-	})) << "kept \"" << ReadSize() << "\"";
+		return ReadSize()
+			== std::to_string(frame.width) + " " + std::to_string(frame.height) + "\n";
+	})) << "kept \""
+		<< ReadSize() << "\"";
 	EXPECT_NE(x.FindWindow("Zembrik_x86"), 0u);
 }
 
@@ -123,8 +125,8 @@ TEST_F(ReplyInItsOwnWindow, OpensAtTheSizeKeptOrTheDefaultWhenThatIsNoSize)
 		const char* kept;
 		int width, height;
 	};
-	const Case cases[] = {{"700 300\n", 700, 300}, {"garbage", 600, 400},
-		{"99999 300\n", 600, 400}, {"700 300 extra\n", 600, 400}, {"", 600, 400}};
+	const Case cases[] = {{"700 300\n", 700, 300}, {"garbage", 600, 400}, {"99999 300\n", 600, 400},
+		{"700 300 extra\n", 600, 400}, {"", 600, 400}};
 	WriteSize("");
 	StartProgram();
 	server->Play(ReplyScript::Whole("some reply\n"));

@@ -4,6 +4,7 @@
 #include <FL/Fl_Box.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Window.H>
+#include <FL/fl_draw.H>
 
 #include <algorithm>
 #include <chrono>
@@ -144,7 +145,9 @@ int FindBar::Height()
 void FindBar::resize(int x, int y, int w, int h)
 {
 	Fl_Widget::resize(x, y, w, h);
-	int labelWidth = Look::Pixels(34), countWidth = Look::Pixels(86);
+	// The count's room fits the longest it can say of a full view.
+	fl_font(fCount->labelfont(), fCount->labelsize());
+	int labelWidth = Look::Pixels(34), countWidth = int(fl_width("99999999 of 99999999+")) + 1;
 	int fieldHeight = h - 2 * kPadding;
 	fLabel->resize(x + kPadding, y + kPadding, labelWidth, fieldHeight);
 	int fieldX = x + kPadding + labelWidth;

@@ -23,7 +23,9 @@ std::shared_ptr<TextFollowers> TextFollowers::Make(std::shared_ptr<TextStore> st
 	return followers;
 }
 
-TextFollowers::TextFollowers(std::shared_ptr<TextStore> store) : fStore(std::move(store)) {}
+TextFollowers::TextFollowers(std::shared_ptr<TextStore> store) : fStore(std::move(store))
+{
+}
 
 TextFollowers::~TextFollowers()
 {
@@ -79,4 +81,3 @@ void TextFollowers::Leave(BTextView* follower)
 	std::lock_guard<std::mutex> guard(fMutex);
 	fViews.erase(std::remove(fViews.begin(), fViews.end(), follower), fViews.end());
 }
-
