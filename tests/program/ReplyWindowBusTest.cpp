@@ -39,6 +39,7 @@ TEST_F(ReplyWindowsFromOutside, NamingNoLiveReplyOpensNothingAndIsPrinted)
 	ASSERT_EQ(client.Post(name, -1, MSG_OPEN_REPLY_WINDOW, {{"source", "no-such-view"}}), "");
 	EXPECT_TRUE(zembrik->WaitForOutput("no-such-view"));
 	ASSERT_EQ(client.Post(name, -1, MSG_OPEN_REPLY_WINDOW), "");
-	EXPECT_TRUE(zembrik->WaitForOutput("(" + std::to_string(MSG_OPEN_REPLY_WINDOW) + ")\n    (no fields)"));
+	std::string withoutFields = "(" + std::to_string(MSG_OPEN_REPLY_WINDOW) + ")\n    (no fields)";
+	EXPECT_TRUE(zembrik->WaitForOutput(withoutFields));
 	EXPECT_EQ(x.FindWindow("Zembrik Reply"), 0u);
 }
