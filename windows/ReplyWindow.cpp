@@ -71,7 +71,9 @@ bool ReplyWindow::Open(const BMessage* request)
 		window->Quit();
 		return false;
 	}
+	window->Lock();
 	window->Show();
+	window->Unlock();
 	return true;
 }
 

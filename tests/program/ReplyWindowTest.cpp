@@ -37,18 +37,19 @@ protected:
 		x.Key(key);
 	}
 
-	// The reply view of the reply window opened last.
+	// The reply view of the reply window opened last, once it is on the screen.
 	BTextView* ReplyView()
 	{
+		if (x.WaitForWindow("Zembrik Reply") == 0)
+			return nullptr;
 		BTextView* found = nullptr;
-		WaitUntil([&] {
-			for (int32 i = be_app->CountWindows() - 1; i > 0 && found == nullptr; i--) {
-				BWindow* window = be_app->WindowAt(i);
-				if (window != nullptr)
-					found = dynamic_cast<BTextView*>(window->FindView("ctlReply"));
-			}
-			return found != nullptr;
-		});
+		for (int32 i = be_app->CountWindows() - 1; i > 0 && found == nullptr; i--) {
+			BWindow* window = be_app->WindowAt(i);
+			if (window == nullptr || !window->Lock())
+				continue;
+			found = dynamic_cast<BTextView*>(window->FindView("ctlReply"));
+			window->Unlock();
+		}
 		return found;
 	}
 
@@ -85,8 +86,11 @@ TEST_F(ReplyInItsOwnWindow, OpenedWhileTheReplyArrivesItGetsTheRestAndKeepsItAft
 	PressInMainWindow("ctrl+n");
 	BTextView* reply = ReplyView();
 	ASSERT_NE(reply, nullptr) << "no reply window opened";
-	EXPECT_TRUE(WaitUntil([&] { return std::string(reply->Text()) == first; }))
+	// The length under the view's lock; the bytes once nothing writes them any more.
+	EXPECT_TRUE(WaitUntil([&] { return size_t(reply->TextLength()) == first.size(); }))
 		<< "the reply window holds " << reply->TextLength() << " of " << first.size() << " bytes";
+	Settle();
+	EXPECT_EQ(std::string(reply->Text()), first);
 
 	server->Play(ReplyScript::Whole("second reply\n"));
 	Lookup("again.example");
@@ -159,5 +163,6 @@ TEST_F(ReplyInItsOwnWindow, TheContextMenuOpensOneAsWell)
 	x.Key("Return");
 	BTextView* reply = ReplyView();
 	ASSERT_NE(reply, nullptr) << "no reply window opened";
-	EXPECT_TRUE(WaitUntil([&] { return std::string(reply->Text()) == "a reply\n"; }));
+	ASSERT_TRUE(WaitUntil([&] { return reply->TextLength() == 8; }));
+	EXPECT_EQ(std::string(reply->Text()), "a reply\n");
 }
