@@ -1,6 +1,7 @@
 #include "ZembrikApp.h"
 
 #include "../windows/Messages.h"
+#include "../windows/ReplyWindow.h"
 #include "../windows/ShowAlert.h"
 #include "../windows/ZembrikWindow.h"
 
@@ -13,6 +14,7 @@ namespace {
 const std::vector<outside_post_limit> kOutsideLimits = {
 	{MSG_CONNECT_FAILED, false, 64, "alerts from outside wait"},
 	{MSG_ADD_NEW_SERVER, true, 32, "add-server windows opened from outside are open"},
+	{MSG_OPEN_REPLY_WINDOW, false, 32, "reply windows opened from outside are open"},
 };
 
 }  // namespace
@@ -30,6 +32,13 @@ void CZembrikApp::MessageReceived(BMessage* message)
 	switch (message->what) {
 		case MSG_CONNECT_FAILED:
 			ShowAlert("Zembrik Error", "Zembrik was unable to connect to the whois server!");
+			break;
+		case MSG_OPEN_REPLY_WINDOW:
+			// A reply that has gone (only an outside sender can name one) opens nothing.
+			if (!ReplyWindow::Open(message)) {
+				message->PrintToStream();
+				BApplication::MessageReceived(message);
+			}
 			break;
 		default:
 			message->PrintToStream();

@@ -14,4 +14,8 @@ enum : uint32 {
 	MSG_RDAP_SHOW_RAW = 16101,
 	MSG_RDAP_FOLLOW = 16102,
 	MSG_CONNECT_FAILED = 123456,
+	// Our own: Ctrl+L, the keyboard to the query field.
+	MSG_FOCUS_QUERY = 16110,
+	// Our own: "Open in Window" of the reply, to the application; "source" names the reply.
+	MSG_OPEN_REPLY_WINDOW = 16111,
 };

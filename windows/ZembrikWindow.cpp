@@ -21,11 +21,14 @@ ZembrikWindow::ZembrikWindow(BRect frame, const char* title)
 	fWhois = new BTextControl(fWhoisFrame, "ctlWhois", "Whois:", "", nullptr,
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	fWhois->SetDivider(50);
+	LoadHistory();
+	AddShortcut('L', 0, new BMessage(MSG_FOCUS_QUERY));
 
 	BRect responseFrame(10, 60, 379, 164);
 	fResponse = new BTextView(responseFrame, "ctlResponse", BRect(0, 0, 340, 100),
 		B_FOLLOW_ALL_SIDES, B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW);
 	fResponse->MakeEditable(false);
+	fResponse->SetOpenInWindowMessage(new BMessage(MSG_OPEN_REPLY_WINDOW));
 	fScroll = new BScrollView("scroll", fResponse, B_FOLLOW_ALL_SIDES,
 		B_FULL_UPDATE_ON_RESIZE | B_WILL_DRAW, true, true, B_FANCY_BORDER);
 
@@ -59,7 +62,11 @@ void ZembrikWindow::MessageReceived(BMessage* message)
 {
 	switch (message->what) {
 		case MSG_WHOIS:
+			RememberQuery();
 			Whois();
+			break;
+		case MSG_FOCUS_QUERY:
+			fWhois->MakeFocus(true);
 			break;
 		case MSG_SERVER_CHOSEN:
 		case MSG_RDAP_CHOSEN:

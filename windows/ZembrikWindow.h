@@ -3,6 +3,7 @@
 // (lookup/) and the server list (servers/) are operations of this class.
 #pragma once
 
+#include <History.h>
 #include <Window.h>
 
 #include <string>
@@ -29,6 +30,8 @@ private:
 	void ShowRawRdapReply();
 	void FollowRdapReferral();
 	void AddNewServer();
+	void LoadHistory();
+	void RememberQuery();
 	void ServerAdded(BMessage* message);
 
 	BRect fWhoisFrame;
@@ -42,4 +45,5 @@ private:
 	// The last RDAP reply as received, and the registrar's RDAP URL it links to.
 	std::string fRdapBody;
 	std::string fRdapReferral;
+	History fHistory;
 };

@@ -49,6 +49,15 @@ struct KitTestAccess {
 		int width;
 	};
 	static TextGrid Grid(const BTextView* view);
+	// What a person sees of a text view's find: whether its bar is open, the count it
+	// shows, and the view's selection as byte offsets (from <= to).
+	struct FindState {
+		bool open = false;
+		std::string count;
+		std::string field;  // what is typed
+		size_t selectionFrom = 0, selectionTo = 0;
+	};
+	static FindState Find(const BTextView* view);
 	// The label the field shows now.
 	static std::string ShownLabel(const BMenuField* field);
 	// "title: text" of every alert that is up now.

@@ -182,6 +182,7 @@ class Session:
             self.listener.register(kind)
         set_accessibility(accessible)
         environment = dict(os.environ, XDG_CONFIG_HOME=self.settings.name,
+                           XDG_STATE_HOME=self.settings.name + "/state",
                            **(environment or {}))
         if home is not None:
             environment["HOME"] = home

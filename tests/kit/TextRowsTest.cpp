@@ -10,7 +10,8 @@ constexpr int kFixed = 1, kFallback = 2;
 
 // A row of `text`, its first line, from `left` on, 20 columns wide; characters past
 // Latin-1 come from a fallback font.
-RowLayout Row(const std::string& text, size_t left = 0, size_t selectFrom = 0, size_t selectTo = 0)
+RowLayout Row(const std::string& text, size_t left = 0, size_t selectFrom = 0, size_t selectTo = 0,
+	const TextSearch* highlight = nullptr)
 {
 	auto bytes = reinterpret_cast<const unsigned char*>(text.data());
 	LineIndex index;
@@ -22,6 +23,7 @@ RowLayout Row(const std::string& text, size_t left = 0, size_t selectFrom = 0, s
 	request.columns = 20;
 	request.selectionFrom = selectFrom;
 	request.selectionTo = selectTo;
+	request.highlight = highlight;
 	request.fixedFont = kFixed;
 	request.fontFor = [](char32_t c) { return c < 0x100 ? kFixed : kFallback; };
 	return LayOutRow(index, request);
@@ -79,4 +81,34 @@ TEST(TextRows, AFloodOfMarksOnOneCharacterDrawsAFewOfThem)
 	flood += "x";
 	RowLayout row = Row(flood);
 	EXPECT_LE(row.pieces.size(), 6u);
+}
+
+// The cells a find highlights: each match's, a wide character's two, a match cut by the
+// row's left edge from the edge on, and nothing on the next line.
+TEST(TextRows, MatchesOfTheFindAreHighlightedCellByCell)
+{
+	using Cells = std::vector<std::pair<size_t, size_t>>;
+	struct Case {
+		const char* name;
+		std::string text;
+		std::string needle;
+		size_t left;
+		Cells cells;
+	};
+	const Case cases[] = {
+		{"two matches", "ab ab\nab", "ab", 0, {{0, 1}, {1, 1}, {3, 1}, {4, 1}}},
+		{"a wide character", "x\xE7\x99\xBBy", "\xE7\x99\xBBy", 0, {{1, 2}, {3, 1}}},
+		{"cut by the left edge", "abcdef", "bcd", 2, {{0, 1}, {1, 1}}},
+		{"no match", "abcdef", "xyz", 0, {}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		TextSearch search(c.needle);
+		RowLayout row = Row(c.text, c.left, 0, 0, &search);
+		Cells cells;
+		for (const auto& cell : row.highlights)
+			cells.push_back(
+				{size_t((long long)cell.first - row.leftCell), cell.second});  // on screen
+		EXPECT_EQ(cells, c.cells);
+	}
 }

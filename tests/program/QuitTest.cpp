@@ -523,3 +523,22 @@ TEST_F(QuittingWithAHome, BySignalDuringALargeSaveNeverWaitsLong)
 		EXPECT_EQ(size_t(saved.st_size), reply.size()) << "a part of the reply was saved";
 	}
 }
+
+TEST_F(Quitting, WithReplyWindowsOpenWhileTheReplyDrips)
+{
+	server.Play(Dripping());
+	Start();
+	Lookup();
+	ASSERT_TRUE(zembrik->WaitForOutput(kFirstPart));
+	x.Focus(main);
+	XRect frame = x.Geometry(main);
+	x.Click(frame.x + 120, frame.y + 15);
+	x.Key("ctrl+n");
+	ASSERT_NE(x.WaitForWindow("Zembrik Reply"), 0u);
+	x.Focus(main);
+	x.Key("ctrl+n");
+	ASSERT_TRUE(WaitUntil([&] { return x.FindWindows("Zembrik Reply").size() == 2; }));
+	x.RequestClose(main);
+	EXPECT_EQ(zembrik->Wait(kSoon), 0);
+	EXPECT_EQ(zembrik->Output(), kFirstPart);
+}

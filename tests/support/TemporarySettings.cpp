@@ -32,12 +32,16 @@ TemporarySettings::TemporarySettings()
 	fConfig = fRoot + "/config";
 	mkdir(fConfig.c_str(), 0755);
 	setenv("XDG_CONFIG_HOME", fConfig.c_str(), 1);
+	// The program keeps its query history there: never the person's own.
+	fState = fRoot + "/state";
+	setenv("XDG_STATE_HOME", fState.c_str(), 1);
 }
 
 TemporarySettings::~TemporarySettings()
 {
 	RemoveFolder(fRoot);
 	unsetenv("XDG_CONFIG_HOME");
+	unsetenv("XDG_STATE_HOME");
 }
 void TemporarySettings::AddServer(const std::string& name) const
 {

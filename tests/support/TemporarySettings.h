@@ -16,10 +16,12 @@ public:
 	~TemporarySettings();
 	const std::string& ConfigFolder() const { return fConfig; }
 	std::string ServerFolder() const { return fConfig + "/Zembrik"; }
+	std::string HistoryFile() const { return fState + "/Zembrik/history"; }
 	void AddServer(const std::string& name) const;
 	std::vector<std::string> ListServers() const;  // sorted
 
 private:
 	std::string fRoot;
 	std::string fConfig;
+	std::string fState;
 };

@@ -286,8 +286,14 @@ void XDriver::Type(const std::string& text)
 				symbol = XK_slash;
 		}
 		KeyCode code = XKeysymToKeycode(fDisplay, symbol);
+		// A capital letter is typed as a person types it: with Shift held.
+		KeyCode shift = c >= 'A' && c <= 'Z' ? XKeysymToKeycode(fDisplay, XK_Shift_L) : 0;
+		if (shift != 0)
+			XTestFakeKeyEvent(fDisplay, shift, True, 0);
 		XTestFakeKeyEvent(fDisplay, code, True, 0);
 		XTestFakeKeyEvent(fDisplay, code, False, 0);
+		if (shift != 0)
+			XTestFakeKeyEvent(fDisplay, shift, False, 0);
 	}
 	Sync();
 	std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -57,6 +57,9 @@ enum : uint32 {
 	B_NOT_RESIZABLE = 0x00000002,
 };
 
+// Modifier keys of a shortcut; Ctrl is always one of them.
+enum : uint32 { B_SHIFT_KEY = 0x1, B_COMMAND_KEY = 0x2 };
+
 enum : uint32 { B_CURRENT_WORKSPACE = 0, B_ALL_WORKSPACES = 0xffffffffu };
 
 enum border_style { B_PLAIN_BORDER, B_FANCY_BORDER, B_NO_BORDER };

@@ -9,10 +9,12 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "View.h"
 
 class Fl_Input;
+class HistorySteps;
 class LabelledRow;
 
 class BTextControl : public BView {
@@ -26,6 +28,11 @@ public:
 	const char* Text() const;
 	void SetText(const char* text);
 	void SetDivider(float divider);
+	// Up and Down in the field step through `entries` (newest first), as a shell does;
+	// the text being typed comes back after the newest.
+	void SetHistory(std::vector<std::string> entries);
+	// Gives the field the keyboard, its whole text selected.
+	void MakeFocus(bool focused = true);
 	float Divider() const { return fDivider; }
 	const char* Label() const { return fLabel.c_str(); }
 	BMessage* Message() const { return fMessage; }
@@ -41,5 +48,6 @@ private:
 	std::string fText;  // the field's text, kept by the kit; guarded by fTextMutex
 	mutable std::string fReturnedText;
 	std::unique_ptr<LabelledRow> fRow;
+	std::unique_ptr<HistorySteps> fHistory;  // display lock
 	Fl_Input* fInput = nullptr;
 };

@@ -21,6 +21,7 @@
 
 #include "View.h"
 
+class TextFollowers;
 class TextStore;
 class TextWidget;
 
@@ -48,6 +49,14 @@ public:
 		BMessage message;
 	};
 	void SetContextItems(const std::vector<MenuEntry>& items);
+	// "Open in Window" (in the context menu, and Ctrl+N in the view's window) posts a copy
+	// of `message`, owned by the view, to the application, with the string field
+	// "source" naming this view. Set it before the view is shown.
+	void SetOpenInWindowMessage(BMessage* message);
+	// Takes the text of the view that such a message names and then whatever is
+	// appended to it, until that view's text is next replaced. B_BAD_VALUE when the
+	// message names no view that is still there.
+	status_t FollowText(const BMessage* message);
 
 private:
 	friend class AccessibleKit;
@@ -67,6 +76,9 @@ private:
 	// by the store's write mutex.
 	std::function<void(const char* text)> fObserver;
 	std::atomic<bool> fDirty{false};  // changed since the display last took in
+	std::shared_ptr<TextFollowers> fFollowers;  // of this view; set before it is shown
+	std::shared_ptr<TextFollowers> fFollowed;  // whose text this view follows
+	std::unique_ptr<BMessage> fOpenInWindow;  // display lock
 
 	TextWidget* fTextWidget = nullptr;  // display lock
 };

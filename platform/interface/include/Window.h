@@ -13,6 +13,7 @@
 // that window: it opens over it and stays with it (the interface kit's Dialogs.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -37,10 +38,18 @@ public:
 	void AddChild(BView* view);
 	BView* FindView(const char* name) const;
 
+	// Ctrl+key, with Shift too when `modifiers` holds B_SHIFT_KEY, posts a copy of
+	// `message` (owned by the window) to the window, whichever of its views has the
+	// keyboard. Any thread.
+	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
+
 	// The window sends itself no pulses, so the rate changes nothing.
 	void SetPulseRate(bigtime_t) {}
 
 	BRect Frame() const { return fFrame; }
+	// The content area as it is now, in the window's own coordinates: (0, 0) to the
+	// width and height less one, which the person may have changed.
+	BRect Bounds() const;
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
@@ -54,6 +63,7 @@ private:
 	friend class AccessibleKit;
 	friend class BApplication;
 	friend class Dialogs;
+	friend struct WindowShortcuts;
 
 	// The application's quit protocol: asks QuitRequested on the window's thread.
 	void AskToQuit();
@@ -69,8 +79,17 @@ private:
 	// the window is open and shown.
 	static Fl_Window* ShownDisplayWindow(BWindow* window);
 
+	struct Shortcut {
+		uint32 key;
+		uint32 modifiers;
+		std::shared_ptr<BMessage> message;
+	};
+	// Display thread: posts the shortcut of the key being pressed; false when it has none.
+	bool TakeShortcut();
+
 	BRect fFrame;
 	std::string fTitle;
+	std::vector<Shortcut> fShortcuts;  // display lock
 	window_type fType;
 	uint32 fFlags;
 	BWindow* fOwner;  // whose dialog this window is, or null

@@ -25,6 +25,18 @@ std::string ConfigFolder()
 	return HomeFolder() + "/.config";
 }
 
+}  // namespace
+
+std::string Storage::StateFolder()
+{
+	const char* state = std::getenv("XDG_STATE_HOME");
+	if (state != nullptr && state[0] == '/')
+		return state;
+	return HomeFolder() + "/.local/state";
+}
+
+namespace {
+
 // The rest of `path` after `prefix`, if the prefix ends at a component boundary.
 bool StripPrefix(const std::string& path, const char* prefix, std::string* rest)
 {

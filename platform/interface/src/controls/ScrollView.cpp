@@ -18,6 +18,15 @@ class ScrollFrame : public Fl_Group {
 public:
 	using Fl_Group::Fl_Group;
 	Fl_Widget* target = nullptr;
+	int inset = 0;
+
+	// The target keeps its place inside the border when the frame is resized.
+	void resize(int x, int y, int w, int h) override
+	{
+		Fl_Widget::resize(x, y, w, h);
+		if (target != nullptr)
+			target->resize(x + inset, y + inset, w - 2 * inset, h - 2 * inset);
+	}
 
 	int handle(int event) override
 	{
@@ -111,6 +120,7 @@ BScrollView::BScrollView(const char* name, BView* target, uint32 resizingMode, u
 	// Its text can be selected, scrolled and copied from the keyboard, so Tab stops there.
 	target->Widget()->set_visible_focus();
 	group->target = target->Widget();
+	group->inset = inset;
 	target->Widget()->resize(group->x() + inset, group->y() + inset, group->w() - 2 * inset,
 		group->h() - 2 * inset);
 }

@@ -12,6 +12,7 @@
 
 #include "Accessibility.h"
 #include "Display.h"
+#include "HistorySteps.h"
 #include "LabelledRow.h"
 #include "Look.h"
 #include "Selections.h"
@@ -31,13 +32,15 @@ public:
 
 	int handle(int event) override
 	{
-		int clipboard = PasteAsked(event);
+		int clipboard = Selections::PasteAsked(event);
 		if (clipboard >= 0) {
 			RequestPaste(clipboard);
 			return 1;
 		}
 		if (event == FL_PASTE)
 			return TakeDrop();
+		if (event == FL_KEYBOARD && StepHistory())
+			return 1;
 		int handled = Fl_Input::handle(event);
 		if (event == FL_UNFOCUS && edited) {
 			edited = false;
@@ -48,20 +51,25 @@ public:
 
 	bool edited = false;
 	std::function<void()> left;
+	HistorySteps* history = nullptr;
 
 private:
-	// 1: the clipboard (Ctrl+V, Shift+Insert), 0: the primary selection (the middle
-	// button's release, as Fl_Input pastes it), -1: no paste.
-	static int PasteAsked(int event)
+	// Up and Down without modifiers, while there is a history.
+	bool StepHistory()
 	{
-		if (event == FL_RELEASE && Fl::event_button() == FL_MIDDLE_MOUSE)
-			return 0;
-		if (event != FL_KEYBOARD || Fl::event_state(FL_ALT | FL_META))
-			return -1;
-		bool ctrl = Fl::event_state(FL_CTRL) != 0, shift = Fl::event_state(FL_SHIFT) != 0;
-		if ((ctrl && Fl::event_key() == 'v') || (shift && !ctrl && Fl::event_key() == FL_Insert))
-			return 1;
-		return -1;
+		int key = Fl::event_key();
+		if (history == nullptr || (key != FL_Up && key != FL_Down)
+			|| Fl::event_state(FL_SHIFT | FL_CTRL | FL_ALT | FL_META))
+			return false;
+		std::string text;
+		bool stepped = key == FL_Up ? history->Older(std::string(value(), size_t(size())), &text)
+									: history->Newer(&text);
+		if (stepped) {
+			value(text.data(), int(text.size()));
+			position(size());
+			do_callback();
+		}
+		return true;  // at either end the key does nothing, as in a shell
 	}
 
 	void RequestPaste(int clipboard)
@@ -150,6 +158,29 @@ BTextControl::BTextControl(BRect frame, const char* name, const char* label, con
 BTextControl::~BTextControl()
 {
 	delete fMessage;
+}
+
+void BTextControl::SetHistory(std::vector<std::string> entries)
+{
+	DisplayLock lock;
+	if (!fHistory)
+		fHistory = std::make_unique<HistorySteps>();
+	fHistory->Reset(std::move(entries));
+	static_cast<OneLineInput*>(fInput)->history = fHistory.get();
+}
+
+void BTextControl::MakeFocus(bool focused)
+{
+	{
+		DisplayLock lock;
+		if (focused) {
+			fInput->take_focus();
+			fInput->position(fInput->size(), 0);
+		} else if (Fl::focus() == fInput) {
+			Fl::focus(nullptr);
+		}
+	}
+	DisplayLoop::Wake();
 }
 
 const char* BTextControl::Text() const

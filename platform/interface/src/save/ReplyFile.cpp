@@ -1,7 +1,6 @@
 #include "ReplyFile.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,13 +10,13 @@
 #include <fstream>
 
 #include "TextStore.h"
+#include "TemporaryFile.h"
 #include "WriteFully.h"
 
 namespace {
 
 constexpr int kMostLinksFollowed = 40;  // as the system's own lookups (ELOOP)
 constexpr size_t kChunk = 1 << 20;  // a cancel is seen between two of these
-constexpr int kNameAttempts = 16;
 
 // Where a save writes: an open folder and a name in it.
 struct Place {
@@ -105,35 +104,6 @@ mode_t ModeFor(const Place& place)
 	return NewFileMode();
 }
 
-std::string RandomName()
-{
-	unsigned char bytes[6];
-	if (getrandom(bytes, sizeof bytes, 0) != ssize_t(sizeof bytes))
-		return "";
-	static const char digits[] = "0123456789abcdef";
-	std::string name = ".zembrik-";
-	for (unsigned char byte : bytes) {
-		name += digits[byte >> 4];
-		name += digits[byte & 15];
-	}
-	return name;
-}
-
-// A new file of its own in the folder; -1 with errno set.
-int CreateTemporary(int folder, std::string& name)
-{
-	for (int attempt = 0; attempt < kNameAttempts; attempt++) {
-		name = RandomName();
-		if (name.empty())
-			return -1;
-		int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-			0600);
-		if (fd >= 0 || errno != EEXIST)
-			return fd;
-	}
-	return -1;
-}
-
 // Writes the bytes readers may read now, with the read lock held: a new text waits
 // until they are written, appended bytes do not.
 int WriteText(int fd, const TextStore& store, const SaveProgress& progress)
@@ -165,7 +135,7 @@ std::string Failure(const std::string& path, int error)
 int WriteInto(const Place& place, const TextStore& store, SaveProgress& progress)
 {
 	std::string temporary;
-	int fd = CreateTemporary(place.folder, temporary);
+	int fd = CreateTemporaryFile(place.folder, ".zembrik-", temporary);
 	if (fd < 0)
 		return errno;
 	progress.Created(place.folder, temporary);

@@ -181,3 +181,15 @@ void KitTestAccess::SetSelectionTimeout(double seconds)
 {
 	Selections::sTimeout = seconds > 0 ? seconds : Selections::kDefaultTimeout;
 }
+
+int Selections::PasteAsked(int event)
+{
+	if (event == FL_RELEASE && Fl::event_button() == FL_MIDDLE_MOUSE)
+		return 0;
+	if (event != FL_KEYBOARD || Fl::event_state(FL_ALT | FL_META))
+		return -1;
+	bool ctrl = Fl::event_state(FL_CTRL) != 0, shift = Fl::event_state(FL_SHIFT) != 0;
+	if ((ctrl && Fl::event_key() == 'v') || (shift && !ctrl && Fl::event_key() == FL_Insert))
+		return 1;
+	return -1;
+}

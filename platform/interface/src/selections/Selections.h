@@ -25,6 +25,10 @@ void Copy(int clipboard, std::string text);
 // that says why, and `arrived` is not called.
 void Paste(int clipboard, size_t limit, std::function<void(std::string)> arrived);
 
+// Which selection a one-line field's event asks to paste: 1 the clipboard (Ctrl+V,
+// Shift+Insert), 0 the primary selection (the middle button's release), -1 none.
+int PasteAsked(int event);
+
 // Says, in an alert, that a text of `size` bytes is more than a field takes at once.
 // `where` names where it came from ("The clipboard").
 void RefuseTooLarge(const std::string& where, size_t size, bool atLeast, size_t limit);

@@ -2,6 +2,9 @@
 
 #include "TextPresentation.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 constexpr size_t kMarksPerCell = 4;
@@ -47,6 +50,29 @@ void AddControlMark(RowLayout* row, const RowRequest& request, char32_t byte, si
 	row->pieces.push_back(std::move(piece));
 }
 
+// The cells of the row's units that lie in a match: the units are (offset, first cell,
+// cells), in order, and the matches are looked for only around them.
+void Highlight(RowLayout* row, const RowRequest& request,
+	const std::vector<std::array<size_t, 3>>& units, size_t end)
+{
+	if (units.empty())
+		return;
+	const TextSearch& search = *request.highlight;
+	size_t length = search.Length();
+	size_t first = units.front()[0];
+	size_t from = first >= length - 1 ? first - (length - 1) : 0;
+	size_t limit = std::min(request.end, end + length - 1);
+	size_t unit = 0;
+	for (size_t match = search.Next(request.bytes, limit, from);
+		 match != TextSearch::kNone && match < end;
+		 match = search.Next(request.bytes, limit, match + 1)) {
+		while (unit < units.size() && units[unit][0] < match)
+			unit++;
+		for (size_t u = unit; u < units.size() && units[u][0] < match + length; u++)
+			row->highlights.push_back({units[u][1], units[u][2]});
+	}
+}
+
 }  // namespace
 
 RowLayout LayOutRow(const LineIndex& index, const RowRequest& request)
@@ -62,6 +88,8 @@ RowLayout LayOutRow(const LineIndex& index, const RowRequest& request)
 	// Marks that take no cell pile up on one: a row draws a few per cell and reads a
 	// bounded number of units, however many a hostile line holds.
 	size_t budget = (request.columns + 1) * kUnitsPerCell, stacked = 0;
+	std::vector<std::array<size_t, 3>> units;  // for the highlight: offset, cell, cells
+	bool highlight = request.highlight != nullptr && !request.highlight->Empty();
 	while (offset < request.end && column < right && budget-- > 0) {
 		TextUnit unit = DecodeUnit(request.bytes + offset, request.end - offset, true);
 		bool selected = offset >= request.selectionFrom && offset < request.selectionTo;
@@ -71,6 +99,8 @@ RowLayout LayOutRow(const LineIndex& index, const RowRequest& request)
 			break;
 		}
 		size_t cells = CellsAt(unit, column);
+		if (highlight && cells > 0)
+			units.push_back({offset, cellOf(column), cells});
 		stacked = cells == 0 ? stacked + 1 : 0;
 		if (selected && cells > 0)
 			row.shades.push_back({cellOf(column), cells});
@@ -81,5 +111,7 @@ RowLayout LayOutRow(const LineIndex& index, const RowRequest& request)
 		column += cells;
 		offset += unit.bytes;
 	}
+	if (highlight)
+		Highlight(&row, request, units, offset);
 	return row;
 }

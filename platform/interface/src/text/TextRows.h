@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "LineIndex.h"
+#include "TextSearch.h"
 
 struct RowPiece {
 	size_t cell = 0;  // first cell, counted from the row's left edge
@@ -24,6 +25,7 @@ struct RowPiece {
 struct RowLayout {
 	std::vector<RowPiece> pieces;
 	std::vector<std::pair<size_t, size_t>> shades;  // selected cells: first, count
+	std::vector<std::pair<size_t, size_t>> highlights;  // cells of matches: first, count
 	long long leftCell = 0;  // the row's first unit starts this many cells left of the edge
 };
 
@@ -34,6 +36,7 @@ struct RowRequest {
 	size_t leftColumn = 0;  // the first column shown
 	size_t columns = 0;  // how many are shown
 	size_t selectionFrom = 0, selectionTo = 0;
+	const TextSearch* highlight = nullptr;  // matches to highlight, if any
 	int fixedFont = 0;
 	std::function<int(char32_t)> fontFor;
 };

@@ -7,10 +7,12 @@
 #include <vector>
 
 #include "Accessibility.h"
+#include "Application.h"
 #include "Display.h"
 #include "KitTestAccess.h"
 #include "Look.h"
 #include "ReplySaver.h"
+#include "TextFollowers.h"
 #include "TextStore.h"
 #include "TextWidget.h"
 
@@ -84,6 +86,10 @@ BTextView::BTextView(BRect frame, const char* name, BRect, uint32 resizingMode, 
 
 BTextView::~BTextView()
 {
+	if (fFollowed)
+		fFollowed->Leave(this);
+	if (fFollowers)
+		fFollowers->Gone();
 	DisplayLock lock;  // no sync runs meanwhile
 	std::lock_guard<std::mutex> guard(sDirtyMutex);
 	sDirtyViews.erase(std::remove(sDirtyViews.begin(), sDirtyViews.end(), this), sDirtyViews.end());
@@ -100,6 +106,8 @@ void BTextView::SetText(const char* text, int32 length)
 	fStore->Replace(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
 	fInsertionPoint = fStore->Bytes().Size();
 	TextChanged(0);
+	if (fFollowers)
+		fFollowers->Replaced();
 }
 
 void BTextView::Insert(const char* text)
@@ -115,6 +123,8 @@ void BTextView::Insert(const char* text, int32 length)
 	size_t at = std::min(fInsertionPoint, fStore->Bytes().Size());
 	fInsertionPoint = at + fStore->Splice(at, at, text, size_t(length));
 	TextChanged(at);
+	if (fFollowers)
+		fFollowers->Appended(text, size_t(length));
 }
 
 const char* BTextView::Text() const
@@ -174,6 +184,44 @@ void BTextView::SetContextItems(const std::vector<MenuEntry>& items)
 		fTextWidget->contextItems.push_back(
 			{item.label, [this, message] { SendToWindow(message.get()); }});
 	}
+}
+
+void BTextView::SetOpenInWindowMessage(BMessage* message)
+{
+	std::string source;
+	{
+		std::lock_guard<std::mutex> guard(fStore->writeMutex);
+		if (!fFollowers)
+			fFollowers = TextFollowers::Make(fStore);
+		source = fFollowers->Name();
+	}
+	DisplayLock lock;
+	fOpenInWindow.reset(message);
+	BMessage* posted = fOpenInWindow.get();
+	if (posted == nullptr) {
+		fTextWidget->openInWindow = nullptr;
+		return;
+	}
+	fTextWidget->openInWindow = [posted, source] {
+		BMessage copy(*posted);
+		copy.AddString("source", source);
+		if (be_app != nullptr)
+			be_app->PostMessage(&copy);
+	};
+}
+
+status_t BTextView::FollowText(const BMessage* message)
+{
+	const char* source = nullptr;
+	if (message == nullptr || message->FindString("source", &source) != B_OK)
+		return B_BAD_VALUE;
+	std::shared_ptr<TextFollowers> followers = TextFollowers::Named(source);
+	if (!followers || followers == fFollowers || !followers->Follow(this))
+		return B_BAD_VALUE;
+	if (fFollowed)
+		fFollowed->Leave(this);
+	fFollowed = std::move(followers);
+	return B_OK;
 }
 
 void BTextView::ShowScrollBars(int thickness)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <climits>
 
+#include "FindBar.h"
 #include "Look.h"
 #include "Selections.h"
 #include "TextFonts.h"
@@ -23,6 +24,8 @@ constexpr auto kTakeInBudget = std::chrono::milliseconds(6);
 constexpr size_t kTakeInSlice = 256 * 1024;
 // Marks that are not the text's own: control bytes, the notice of the view's limit.
 const Fl_Color kMarkColour = fl_rgb_color(30, 100, 200);
+// Matches of the find bar but the current one, which is the selection.
+const Fl_Color kMatchColour = fl_rgb_color(255, 226, 110);
 // A scroll bar counts in ints and adds its page to its value: rows and columns beyond
 // this (a line of 256 MiB of tabs is 2^31 cells) all stand at its end.
 constexpr size_t kMostBarUnits = INT_MAX / 2;
@@ -109,7 +112,12 @@ int TextWidget::TextWidth() const
 
 int TextWidget::TextHeight() const
 {
-	return std::max(0, h() - Fl::box_dh(box()) - kTopMargin - fBarWidth);
+	return std::max(0, h() - Fl::box_dh(box()) - kTopMargin - fBarWidth - FindHeight());
+}
+
+int TextWidget::FindHeight() const
+{
+	return fFind != nullptr && fFind->IsOpen() ? FindBar::Height() : 0;
 }
 
 // A pixel above the font's own, so that a one-line view as tall as the text control
@@ -162,6 +170,10 @@ void TextWidget::resize(int x, int y, int w, int h)
 		fVertical->hide();
 		fHorizontal->hide();
 	}
+	if (fFind != nullptr) {
+		int findHeight = FindBar::Height();
+		fFind->resize(x, y + h - bar - findHeight, w - bar, findHeight);
+	}
 	ScrollTo(fTop, fLeft);
 	UpdateScrollBars();
 	redraw();
@@ -173,7 +185,7 @@ bool TextWidget::TakeIn()
 {
 	auto deadline = std::chrono::steady_clock::now() + kTakeInBudget;
 	size_t oldRows = RowCount();
-	bool changed = false;
+	bool changed = false, replaced = false;
 	for (;;) {
 		std::unique_lock<std::mutex> reading = fStore->LockForReading();
 		TextStore::Snapshot text = fStore->Read();
@@ -183,6 +195,7 @@ bool TextWidget::TakeIn()
 			if (text.replacement != fReplacement) {
 				fReplacement = text.replacement;
 				fTop = fLeft = fAnchor = fCaret = 0;
+				replaced = true;
 			}
 			fAnchor = std::min(fAnchor, text.size);
 			fCaret = std::min(fCaret, text.size);
@@ -207,6 +220,10 @@ bool TextWidget::TakeIn()
 	if (changed || oldRows == 0 || oldRows - 1 < fTop + ShownRows())
 		redraw();
 	UpdateScrollBars();
+	if (fFind != nullptr && replaced)
+		fFind->TextReplaced();
+	else if (fFind != nullptr)
+		fFind->TextArrived();
 	return fCaughtUp;
 }
 
@@ -291,6 +308,52 @@ void TextWidget::ShowOffset(size_t offset)
 	ScrollTo(top, left);
 }
 
+void TextWidget::ShowRange(size_t from, size_t to)
+{
+	ShowOffset(to);
+	ShowOffset(from);
+}
+
+// ---- Finding
+
+FindBar& TextWidget::Find()
+{
+	if (fFind == nullptr) {
+		fFind = new FindBar(this);
+		add(fFind);
+		resize(x(), y(), w(), h());
+	}
+	return *fFind;
+}
+
+void TextWidget::FindOpened()
+{
+	resize(x(), y(), w(), h());
+}
+
+void TextWidget::FindClosed()
+{
+	resize(x(), y(), w(), h());
+}
+
+TextWidget::Bytes TextWidget::ReadBytes() const
+{
+	Bytes bytes;
+	bytes.lock = fStore->LockForReading();
+	TextStore::Snapshot text = fStore->Read();
+	if (text.generation == fGeneration) {
+		bytes.bytes = text.bytes;
+		bytes.size = std::min(fTakenIn, text.size);
+	}
+	return bytes;
+}
+
+size_t TextWidget::TopOffset() const
+{
+	Bytes text = ReadBytes();
+	return fIndex.LineStart(text.bytes, text.size, true, fTop);
+}
+
 // ---- Drawing
 
 TextWidget::Selection TextWidget::Selected() const
@@ -303,6 +366,8 @@ void TextWidget::draw()
 	if ((damage() & ~FL_DAMAGE_CHILD) == 0) {
 		update_child(*fVertical);
 		update_child(*fHorizontal);
+		if (fFind != nullptr && fFind->IsOpen())
+			update_child(*fFind);
 		return;
 	}
 	draw_box(box(), x(), y(), w() - fBarWidth, h() - fBarWidth, color());
@@ -317,6 +382,8 @@ void TextWidget::draw()
 	}
 	draw_child(*fVertical);
 	draw_child(*fHorizontal);
+	if (fFind != nullptr && fFind->IsOpen())
+		draw_child(*fFind);
 }
 
 void TextWidget::DrawRows()
@@ -334,6 +401,7 @@ void TextWidget::DrawRows()
 	request.columns = ShownColumns() + 1;
 	request.selectionFrom = selection.from;
 	request.selectionTo = selection.to;
+	request.highlight = fFind != nullptr ? fFind->Highlighting() : nullptr;
 	request.fixedFont = TextFonts::Fixed();
 	request.fontFor = [](char32_t c) { return int(TextFonts::For(c)); };
 	for (size_t row = 0; row < ShownRows() && fTop + row < fLines; row++) {
@@ -357,6 +425,9 @@ void TextWidget::DrawRows()
 		auto cellX = [&](size_t cell) {
 			return x0 + int((long long)cell - row.leftCell) * fCellWidth;
 		};
+		fl_color(kMatchColour);
+		for (const auto& shade : row.highlights)
+			fl_rectf(cellX(shade.first), top, int(shade.second) * fCellWidth, fLineHeight);
 		fl_color(selectionColour);
 		for (const auto& shade : row.shades)
 			fl_rectf(cellX(shade.first), top, int(shade.second) * fCellWidth, fLineHeight);

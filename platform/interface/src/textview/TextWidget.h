@@ -12,12 +12,14 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "LineIndex.h"
 #include "TextStore.h"
 
+class FindBar;
 class Fl_Scrollbar;
 
 class TextWidget : public Fl_Group {
@@ -35,6 +37,8 @@ public:
 		std::function<void()> chosen;
 	};
 	std::vector<ContextItem> contextItems;
+	// "Open in Window"; null when the view offers none.
+	std::function<void()> openInWindow;
 
 	void SetEditable(bool editable);
 	bool Editable() const { return fEditable; }
@@ -70,11 +74,33 @@ public:
 	int TextY() const;
 	int TextWidth() const;  // pixels
 
+	// Find (FindBar.h): views that scroll find; the bar is made when first asked for.
+	bool Finds() const { return bool(save); }
+	FindBar& Find();
+	// Asks for a window of the view's own text, when the view offers one.
+	void OpenInWindow();
+
 	int handle(int event) override;
 	void draw() override;
 	void resize(int x, int y, int w, int h) override;
 
 private:
+	friend class FindBar;
+	friend struct KitTestAccess;
+	// What the display has taken in of the current text, read-locked while held.
+	struct Bytes {
+		const unsigned char* bytes = nullptr;
+		size_t size = 0;
+		std::unique_lock<std::mutex> lock;
+	};
+	Bytes ReadBytes() const;
+	size_t TakenInBytes() const { return fTakenIn; }
+	size_t TopOffset() const;
+	void ShowRange(size_t from, size_t to);
+	void FindOpened();
+	void FindClosed();
+	int FindHeight() const;
+
 	struct Selection {
 		size_t from, to;
 	};
@@ -126,6 +152,7 @@ private:
 	int fDragX = 0, fDragY = 0;
 	bool fEditable = true;
 
+	FindBar* fFind = nullptr;  // a child, once asked for
 	Fl_Scrollbar* fVertical;
 	Fl_Scrollbar* fHorizontal;
 	int fBarWidth = 0;

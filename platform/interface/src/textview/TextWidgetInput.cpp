@@ -11,7 +11,9 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
+#include "FindBar.h"
 #include "Selections.h"
 #include "TextPresentation.h"
 
@@ -48,6 +50,9 @@ int TextWidget::handle(int event)
 {
 	switch (event) {
 		case FL_PUSH: {
+			if (fFind != nullptr && fFind->IsOpen()
+				&& Fl::event_inside(static_cast<const Fl_Widget*>(fFind)))
+				return Fl_Group::handle(event);
 			if (fBarWidth > 0
 				&& (Fl::event_inside(static_cast<const Fl_Widget*>(fVertical))
 					|| Fl::event_inside(static_cast<const Fl_Widget*>(fHorizontal))))
@@ -362,6 +367,8 @@ void TextWidget::ShowMenu(int x, int y)
 	if (save)
 		items.push_back(
 			{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0});
+	if (openInWindow)
+		items.push_back({"Open in Window", FL_CTRL + 'n', nullptr, nullptr, 0, 0, 0, 0, 0});
 	size_t own = items.size();
 	// The items may change while the menu is open: the choice runs what was shown.
 	std::vector<ContextItem> extra = contextItems;
@@ -375,14 +382,34 @@ void TextWidget::ShowMenu(int x, int y)
 	if (alive.deleted() || chosen == nullptr)
 		return;
 	size_t index = size_t(chosen - items.data());
-	if (index == 0)
-		CopySelection(1);
-	else if (index == 1)
-		SelectAll();
-	else if (index < own)
-		Save();
-	else if (index - own < extra.size())
-		extra[index - own].chosen();
+	if (index >= own) {
+		if (index - own < extra.size())
+			extra[index - own].chosen();
+		return;
+	}
+	switch (chosen->shortcut()) {
+		case FL_CTRL + 'c':
+			CopySelection(1);
+			break;
+		case FL_CTRL + 'a':
+			SelectAll();
+			break;
+		case FL_CTRL + 's':
+			Save();
+			break;
+		case FL_CTRL + 'n':
+			OpenInWindow();
+			break;
+		default:
+			break;
+	}
+}
+
+void TextWidget::OpenInWindow()
+{
+	std::function<void()> opening = openInWindow;
+	if (opening)
+		opening();
 }
 
 // The chooser runs a loop of its own, in which the view may go: the hook runs from a

@@ -9,6 +9,7 @@
 #include "BackgroundAlerts.h"
 #include "BusBridge.h"
 #include "Display.h"
+#include "FindBar.h"
 #include "NestedLoops.h"
 #include "QuitSignals.h"
 #include "ReplySaver.h"
@@ -38,7 +39,9 @@ BApplication::BApplication(const char* signature, std::vector<outside_post_limit
 	be_app = this;
 	DisplayLoop::Start(fSignature);
 	DisplayLoop::Post([this] {
+		WindowKeys::InstallShortcuts();
 		WindowKeys::Install();
+		FindBar::InstallKeys();
 		QuitSignals::Listen(this);
 	});
 	Accessibility::Start(fSignature.c_str());

@@ -134,7 +134,18 @@ void BWindow::MakeDisplayWindow()
 		window->size_range(1, height, 0, height);
 	if (fType == B_BORDERED_WINDOW)
 		window->border(0);
+	// Views follow a window the person resizes.
+	if ((fFlags & B_NOT_RESIZABLE) == 0)
+		window->resizable(window);
 	fDisplayWindow = window;
+}
+
+BRect BWindow::Bounds() const
+{
+	DisplayLock lock;
+	if (fDisplayWindow == nullptr)
+		return BRect(0, 0, fFrame.Width(), fFrame.Height());
+	return BRect(0, 0, Look::Units(fDisplayWindow->w()) - 1, Look::Units(fDisplayWindow->h()) - 1);
 }
 
 void BWindow::DisposeDisplayWindow()
