@@ -80,6 +80,8 @@ TEST_P(PastedQuery, IsSentAsTheFieldShowsIt)
 	x.Key("ctrl+v");
 	if (paste.refused) {
 		ASSERT_TRUE(WaitUntil([&] { return !dismisser.Seen().empty(); }, 20000)) << "no refusal";
+		// Else the Enter below may meet the alert, which is still being dismissed.
+		ASSERT_TRUE(x.WaitForWindowGone("Paste", 20000));
 	}
 	ASSERT_TRUE(WaitUntil([&] { return std::string(query->Text()) == paste.sent; }, 20000))
 		<< "the field holds " << std::string(query->Text()).size() << " bytes";
