@@ -9,5 +9,9 @@ enum : uint32 {
 	MSG_SERVER_CHOSEN = 16002,
 	MSG_ADD_NEW_SERVER = 16003,
 	MSG_SERVER_ADDED = 17000,
+	// Ours: Escape and the reply's "Stop Lookup"; a referral's link, its menu entry
+	// and Ctrl+Enter.
+	MSG_STOP_LOOKUP = 16010,
+	MSG_FOLLOW_REFERRAL = 16011,
 	MSG_CONNECT_FAILED = 123456,
 };

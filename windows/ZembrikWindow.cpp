@@ -53,6 +53,11 @@ ZembrikWindow::ZembrikWindow(BRect frame, const char* title)
 	AddChild(fServerField);
 	AddChild(fStatus);
 	AddChild(fScroll);
+
+	SetStopCode(MSG_STOP_LOOKUP);
+	AddShortcut(B_ESCAPE, 0, new BMessage(MSG_STOP_LOOKUP));
+	AddShortcut(B_ENTER, B_CONTROL_KEY, new BMessage(MSG_FOLLOW_REFERRAL));
+	ShowMenuEntries(false);
 }
 
 void ZembrikWindow::MessageReceived(BMessage* message)
@@ -69,6 +74,12 @@ void ZembrikWindow::MessageReceived(BMessage* message)
 			break;
 		case MSG_SERVER_ADDED:
 			ServerAdded(message);
+			break;
+		case MSG_STOP_LOOKUP:
+			// A running lookup has stopped by now; with none, there is nothing to stop.
+			break;
+		case MSG_FOLLOW_REFERRAL:
+			FollowReferral();
 			break;
 		default:
 			message->PrintToStream();

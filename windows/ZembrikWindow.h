@@ -5,6 +5,12 @@
 
 #include <Window.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "../lookup/Referral.h"
+
 class BMenu;
 class BMenuField;
 class BScrollView;
@@ -26,6 +32,14 @@ private:
 	void AddNewServer();
 	void ServerAdded(BMessage* message);
 
+	// The same query at the server the last reply referred to.
+	void FollowReferral();
+	// A lookup at `server`: of the query field's text, or of `query` when given.
+	void LookUp(const Referral& server, const std::optional<std::string>& query);
+	// Offers the last reply's referral, unless it leads to a server asked already.
+	void OfferReferral();
+	void ShowMenuEntries(bool running);
+
 	BRect fWhoisFrame;
 	BTextControl* fWhois = nullptr;
 	BTextView* fResponse = nullptr;
@@ -33,4 +47,10 @@ private:
 	BTextView* fStatus = nullptr;
 	BMenu* fServerMenu = nullptr;
 	BMenuField* fServerField = nullptr;
+
+	// The servers asked for the current query, the person's first; its query text; the
+	// referral on offer.
+	std::vector<Referral> fAsked;
+	std::string fQuery;
+	std::optional<Referral> fReferral;
 };

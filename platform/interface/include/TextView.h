@@ -17,6 +17,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "View.h"
 
@@ -39,6 +40,25 @@ public:
 
 	void MakeEditable(bool editable = true);
 
+	// Marks the bytes [start, finish) as a link, drawn underlined in the link colour: a
+	// click on it posts a copy of `message` to the view's window. Offsets as Text()
+	// gives them; SetText drops every link. Any thread.
+	void AddLink(int32 start, int32 finish, const BMessage* message);
+
+	// Entries of the program's own, below the kit's in the view's context menu: choosing
+	// one posts a message of its code to the view's window; a dimmed one cannot be
+	// chosen. Replaces the entries set before. Any thread.
+	struct MenuEntry {
+		std::string label;
+		uint32 what;
+		bool enabled;
+	};
+	void SetMenuEntries(const std::vector<MenuEntry>& entries);
+
+	// The name a save of the view's bytes proposes (a plain file name; "reply.txt" until
+	// set). Any thread.
+	void SetSaveName(const char* name);
+
 private:
 	friend class AccessibleKit;
 	friend class BScrollView;
@@ -57,6 +77,7 @@ private:
 	// by the store's write mutex.
 	std::function<void(const char* text)> fObserver;
 	std::atomic<bool> fDirty{false};  // changed since the display last took in
+	std::atomic<bool> fHasLinks{false};
 
 	TextWidget* fTextWidget = nullptr;  // display lock
 };

@@ -13,6 +13,7 @@
 // that window: it opens over it and stays with it (the interface kit's Dialogs.h).
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,13 @@ public:
 
 	BRect Frame() const { return fFrame; }
 
+	// While the window has the keyboard, `key` (a character, B_ENTER or B_ESCAPE) with
+	// exactly `modifiers` (B_CONTROL_KEY, B_SHIFT_KEY, B_OPTION_KEY; 0 for none) posts a
+	// copy of `message` to the window, before any view sees the key. The window owns the
+	// message. A shortcut for the same key and modifiers replaces the one before; Escape
+	// and Enter have no other meaning in the window meanwhile. Any thread.
+	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
+
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
 	void Quit() override;
@@ -54,6 +62,7 @@ private:
 	friend class AccessibleKit;
 	friend class BApplication;
 	friend class Dialogs;
+	friend class WindowShortcuts;
 
 	// The application's quit protocol: asks QuitRequested on the window's thread.
 	void AskToQuit();
@@ -63,6 +72,8 @@ private:
 	static void WatchBusyWindows(void*);
 	// While an alert of its thread waits for an answer, the window is not busy.
 	void SetWaitingForThePerson(bool waiting);
+	// Display thread: posts the shortcut's message for the key just pressed, if any.
+	bool TakeShortcut(uint32 key, uint32 modifiers);
 	// The window whose thread is the calling thread, while it handles a message.
 	static BWindow* OfThisThread();
 	// Display thread: the display window of `window` (null: of the first window) while
@@ -77,6 +88,11 @@ private:
 	int fShowLevel = 0;
 	std::vector<BView*> fChildren;
 	Fl_Double_Window* fDisplayWindow = nullptr;
+	struct Shortcut {
+		uint32 key, modifiers;
+		std::unique_ptr<BMessage> message;
+	};
+	std::vector<Shortcut> fShortcuts;  // display lock
 	// When the thread began the message it handles (steady clock, ns); 0: none.
 	std::atomic<int64> fHandlingSince{0};
 };

@@ -96,6 +96,10 @@ void BTextView::SetText(const char* text)
 
 void BTextView::SetText(const char* text, int32 length)
 {
+	if (fHasLinks.exchange(false)) {
+		DisplayLock lock;
+		fTextWidget->ClearLinks();
+	}
 	std::lock_guard<std::mutex> guard(fStore->writeMutex);
 	fStore->Replace(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
 	fInsertionPoint = fStore->Bytes().Size();
@@ -172,7 +176,9 @@ void BTextView::ShowScrollBars(int thickness)
 	// A view that scrolls holds a document, which can be saved.
 	std::shared_ptr<TextStore> store = fStore;
 	if (thickness > 0)
-		fTextWidget->save = [store] { ReplySaver::ChooseAndSave(store); };
+		fTextWidget->save = [store, widget = fTextWidget] {
+			ReplySaver::ChooseAndSave(store, widget->saveName);
+		};
 }
 
 void BTextView::SetLimit(size_t bytes)

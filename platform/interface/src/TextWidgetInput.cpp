@@ -11,6 +11,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "Selections.h"
 #include "TextPresentation.h"
@@ -74,6 +75,9 @@ int TextWidget::handle(int event)
 				}
 				return 1;
 			}
+			fPressedLink = Fl::event_button() == FL_LEFT_MOUSE && !Fl::event_state(FL_SHIFT)
+				? LinkAt(Fl::event_x(), Fl::event_y())
+				: -1;
 			if (Fl::event_state(FL_SHIFT))
 				fCaret = offset;
 			else if (Fl::event_clicks() > 0)
@@ -96,6 +100,9 @@ int TextWidget::handle(int event)
 			Fl::remove_timeout(AutoScroll, this);
 			if (Fl::event_button() == FL_LEFT_MOUSE && fAnchor != fCaret)
 				CopySelection(0);
+			else if (fPressedLink >= 0 && LinkAt(Fl::event_x(), Fl::event_y()) == fPressedLink)
+				PostLink(fPressedLink);
+			fPressedLink = -1;
 			return 1;
 		case FL_MOUSEWHEEL:
 			if (!Fl::event_inside(this))
@@ -124,7 +131,8 @@ int TextWidget::handle(int event)
 		case FL_MOVE:
 			Fl_Group::handle(event);
 			if (window() != nullptr)
-				window()->cursor(Fl::event_inside(TextX(), TextY(), TextWidth(), TextHeight())
+				window()->cursor(LinkAt(Fl::event_x(), Fl::event_y()) >= 0 ? FL_CURSOR_HAND
+						: Fl::event_inside(TextX(), TextY(), TextWidth(), TextHeight())
 						? FL_CURSOR_INSERT
 						: FL_CURSOR_DEFAULT);
 			return 1;
@@ -378,25 +386,36 @@ void TextWidget::Paste(int clipboard)
 
 void TextWidget::ShowMenu(int x, int y)
 {
-	Fl_Menu_Item items[] = {
+	std::vector<Fl_Menu_Item> items = {
 		{"Copy", FL_CTRL + 'c', nullptr, nullptr, fAnchor != fCaret ? 0 : FL_MENU_INACTIVE, 0, 0, 0,
 			0},
 		{"Select All", FL_CTRL + 'a', nullptr, nullptr, 0, 0, 0, 0, 0},
-		{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0},
-		{nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0},
 	};
-	if (!save)
-		items[2].text = nullptr;
+	if (save)
+		items.push_back(
+			{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0});
+	size_t kitItems = items.size();
+	// The program's entries, copied: the menu's loop may change the widget's.
+	std::vector<BTextView::MenuEntry> entries = menuEntries;
+	if (!entries.empty())
+		items.back().flags |= FL_MENU_DIVIDER;
+	for (const BTextView::MenuEntry& entry : entries)
+		items.push_back({entry.label.c_str(), 0, nullptr, nullptr,
+			entry.enabled ? 0 : FL_MENU_INACTIVE, 0, 0, 0, 0});
+	items.push_back({nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
 	Fl_Widget_Tracker alive(this);
-	const Fl_Menu_Item* chosen = items->popup(x, y);
-	if (alive.deleted())
+	const Fl_Menu_Item* chosen = items.front().popup(x, y);
+	if (alive.deleted() || chosen == nullptr)
 		return;
-	if (chosen == &items[0])
+	size_t index = size_t(chosen - items.data());
+	if (index == 0)
 		CopySelection(1);
-	else if (chosen == &items[1])
+	else if (index == 1)
 		SelectAll();
-	else if (chosen == &items[2])
+	else if (index == 2 && save)
 		Save();
+	else if (index >= kitItems && index - kitItems < entries.size() && post)
+		post(BMessage(entries[index - kitItems].what));
 }
 
 // The chooser runs a loop of its own, in which the view may go: the hook runs from a

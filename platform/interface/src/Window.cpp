@@ -16,6 +16,7 @@
 #include "NestedLoops.h"
 #include "QuitProtocol.h"
 #include "WindowKeys.h"
+#include "WindowShortcuts.h"
 #include "Look.h"
 
 namespace {
@@ -159,6 +160,8 @@ bool TakeWindowKeys(int event, Fl_Window* window)
 	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr || window->menu_window()
 		|| window->override())
 		return false;
+	if (window->callback() == CloseButtonPressed && WindowShortcuts::Take(window->user_data()))
+		return true;
 	switch (KeyPressed()) {
 		case WindowKey::Other:
 			return false;
