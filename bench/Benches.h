@@ -12,3 +12,4 @@ void BenchLookups(const BenchOptions& options);
 void BenchStartUp(const BenchOptions& options);
 void BenchMemory(const BenchOptions& options);
 void BenchSaveServer(const BenchOptions& options);
+void BenchFollow(const BenchOptions& options);

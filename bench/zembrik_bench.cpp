@@ -1,4 +1,4 @@
-// The benchmarks: zembrik-bench [lookups|startup|memory|servers] [--rounds N]
+// The benchmarks: zembrik-bench [lookups|startup|memory|servers|follow] [--rounds N]
 // [--reply SIZE]. Prints Markdown tables of medians, spreads, paired ratios, targets and
 // whether each is met.
 // Run through bench/run, which builds it optimised and gives it a display and a bus.
@@ -15,8 +15,9 @@
 
 namespace {
 
-const char kUsage[] = "usage: zembrik-bench [lookups|startup|memory|servers] [--rounds N] [--reply "
-					  "2KiB|64KiB|1MiB|16MiB|64MiB]\n";
+const char kUsage[] =
+	"usage: zembrik-bench [lookups|startup|memory|servers|follow] [--rounds N] [--reply "
+	"2KiB|64KiB|1MiB|16MiB|64MiB]\n";
 
 // What the program under test echoes goes nowhere; the report goes to the terminal.
 void SendOutputAway()
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
 		void (*bench)(const BenchOptions&);
 	};
 	const Part parts[] = {{"lookups", BenchLookups}, {"startup", BenchStartUp},
-		{"memory", BenchMemory}, {"servers", BenchSaveServer}};
+		{"memory", BenchMemory}, {"servers", BenchSaveServer}, {"follow", BenchFollow}};
 	bool known = only.empty();
 	for (const Part& part : parts)
 		known = known || only == part.name;

@@ -7,8 +7,10 @@
 namespace {
 
 const std::string kIana = "% IANA WHOIS server\n\nrefer:        127.0.0.2\n\ndomain:       COM\n";
-const std::string kRegistry =
-	"   Domain Name: EXAMPLE.COM\n   Registrar WHOIS Server: ::1\n   Registrar: Stand-in\n";
+// Longer than a chunk, as every real reply is.
+const std::string kRegistry = "   Domain Name: EXAMPLE.COM\n   Registrar WHOIS Server: ::1\n"
+							  "   Registrar: Stand-in\n   Updated Date: 2024-08-02T02:17:33Z\n"
+							  "   Creation Date: 1997-09-15T04:00:00Z\n";
 // Refers to itself: nothing more to follow.
 const std::string kRegistrar = "Domain Name: example.com\nRegistrar WHOIS Server: ::1\n";
 
@@ -40,7 +42,8 @@ protected:
 		if (!at.WaitForRequests(requests))
 			return testing::AssertionFailure() << "the referred server was not asked";
 		if (!WaitUntil([&] { return std::string(response->Text()) == reply && IsIdle(); }))
-			return testing::AssertionFailure() << "shows \"" << response->Text() << "\"";
+			return testing::AssertionFailure()
+				<< "shows \"" << response->Text() << "\", status \"" << statusTexts.Last() << "\"";
 		return testing::AssertionSuccess();
 	}
 
