@@ -2,7 +2,10 @@
 // while connecting and while the reply arrives.
 #include <KitTestAccess.h>
 
+#include "PrivateEtc.h"
 #include "ProgramFixture.h"
+
+#include <unistd.h>
 
 namespace {
 
@@ -108,4 +111,52 @@ TEST_F(StopWithNoLookup, EscapeChangesNothing)
 	Settle();
 	EXPECT_EQ(std::string(status->Text()), "");
 	EXPECT_NE(x.FindWindow("Zembrik_x86"), 0u);
+}
+
+// A name server that never answers: the resolver would wait minutes.
+const char* const kSilentResolver = "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
+
+class WhileResolving : public ProgramFixture {
+protected:
+	void StartResolving()
+	{
+		silent = SilentNameServer();
+		ASSERT_GE(silent, 0);
+		settings.AddServer("slow.zembrik.test");
+		StartProgram();
+		id = x.WaitForWindow("Zembrik_x86");
+		ASSERT_NE(id, 0u);
+		x.Focus(id);
+		statusTexts.Clear();
+		window->PostMessage(MSG_WHOIS);
+		ASSERT_TRUE(statusTexts.WaitFor("Resolving host name...\n"));
+	}
+	void TearDown() override
+	{
+		ProgramFixture::TearDown();
+		if (silent >= 0)
+			close(silent);
+	}
+
+	XDriver x;
+	unsigned long id = 0;
+	int silent = -1;
+};
+
+TEST_F(WhileResolving, EscapeStopsTheLookup)
+{
+	if (!InsidePrivateEtc("", kSilentResolver))
+		return;
+	StartResolving();
+	x.Key("Escape");
+	ASSERT_TRUE(statusTexts.WaitFor("Stopped\n", 5000)) << "last status: " << statusTexts.Last();
+}
+
+TEST_F(WhileResolving, ClosingTheWindowEndsTheProgram)
+{
+	if (!InsidePrivateEtc("", kSilentResolver))
+		return;
+	StartResolving();
+	x.RequestClose(id);
+	EXPECT_TRUE(running->WaitForRunEnd(5000)) << "the program waits for the name server";
 }

@@ -14,14 +14,13 @@
 #include <memory>
 #include <thread>
 
+#include "PrivateEtc.h"
 #include "WhoisTestServer.h"
 #include "lookup/WhoisLookup.h"
 
 namespace {
 
 using std::chrono::milliseconds;
-
-const char* const kInside = "ZEMBRIK_PRIVATE_ETC";
 
 struct Recording {
 	std::vector<std::string> statuses;
@@ -54,48 +53,6 @@ WhoisLookup::End LookUp(const WhoisLookup& lookup, const std::string& host, Reco
 {
 	return lookup.Run(
 		host, [] { return std::string("example.com"); }, recording.Sink());
-}
-
-// True inside the private namespace. Outside, runs the current test there and reports
-// how it went; false then (the caller returns).
-bool InsidePrivateEtc(const std::string& hosts, const std::string& resolver)
-{
-	if (std::getenv(kInside) != nullptr)
-		return true;
-	if (geteuid() != 0) {
-		ADD_FAILURE() << "needs root for a mount namespace";
-		return false;
-	}
-	char folder[] = "/tmp/zembrik-etc-XXXXXX";
-	EXPECT_NE(mkdtemp(folder), nullptr);
-	std::string hostsFile = std::string(folder) + "/hosts";
-	std::string resolverFile = std::string(folder) + "/resolv.conf";
-	std::ofstream(hostsFile) << hosts;
-	std::ofstream(resolverFile) << resolver;
-	const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
-	std::string filter =
-		std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
-	std::string program = "/proc/self/exe";
-	char self[4096] = {};
-	ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-	if (length > 0)
-		program.assign(self, size_t(length));
-	std::string script = "mount --bind '" + hostsFile + "' /etc/hosts && mount --bind '"
-		+ resolverFile + "' /etc/resolv.conf && " + kInside + "=1 exec '" + program + "' '" + filter
-		+ "'";
-	pid_t child = fork();
-	if (child == 0) {
-		execlp("unshare", "unshare", "--mount", "sh", "-c", script.c_str(), (char*)nullptr);
-		_exit(127);
-	}
-	int status = 0;
-	waitpid(child, &status, 0);
-	unlink(hostsFile.c_str());
-	unlink(resolverFile.c_str());
-	rmdir(folder);
-	EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-		<< "the test failed in its namespace (its output is above)";
-	return false;
 }
 
 struct LiteralCase {
@@ -163,6 +120,8 @@ TEST(SeveralAddresses, OneAlertOnceEveryAddressRefuses)
 	EXPECT_EQ(recording.status, "Connecting socket\n");
 }
 
+const char* const kSilentResolver = "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
+
 void Nothing(int)
 {
 }
@@ -170,14 +129,10 @@ void Nothing(int)
 // A name server that never answers: the lookup is stopped while it waits.
 TEST(Resolving, AStopGivesUpTheWaitForTheNameServer)
 {
-	if (!InsidePrivateEtc("", "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n"))
+	if (!InsidePrivateEtc("", kSilentResolver))
 		return;
-	int silent = socket(AF_INET, SOCK_DGRAM, 0);
-	sockaddr_in where = {};
-	where.sin_family = AF_INET;
-	where.sin_port = htons(53);
-	where.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-	ASSERT_EQ(bind(silent, reinterpret_cast<sockaddr*>(&where), sizeof where), 0);
+	int silent = SilentNameServer();
+	ASSERT_GE(silent, 0);
 
 	struct sigaction action = {};
 	action.sa_handler = Nothing;
