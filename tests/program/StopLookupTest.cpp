@@ -23,7 +23,26 @@ void PrintTo(const StopCase& c, std::ostream* os)
 	*os << c.name;
 }
 
-class StopLookup : public ProgramFixture, public testing::WithParamInterface<StopCase> {
+// The program with one server, its lookup started and come to `step`.
+class LookupUnderWay : public ProgramFixture {
+protected:
+	void StartLookupAt(const char* serverName, const char* step)
+	{
+		settings.AddServer(serverName);
+		StartProgram();
+		id = x.WaitForWindow("Zembrik_x86");
+		ASSERT_NE(id, 0u);
+		x.Focus(id);
+		statusTexts.Clear();
+		window->PostMessage(MSG_WHOIS);
+		ASSERT_TRUE(statusTexts.WaitFor(step));
+	}
+
+	XDriver x;
+	unsigned long id = 0;
+};
+
+class StopLookup : public LookupUnderWay, public testing::WithParamInterface<StopCase> {
 protected:
 	void Stop(Way way)
 	{
@@ -39,9 +58,6 @@ protected:
 		x.Key("Up");  // the last entry
 		x.Key("Return");
 	}
-
-	XDriver x;
-	unsigned long id = 0;
 };
 
 }  // namespace
@@ -54,23 +70,16 @@ TEST_P(StopLookup, EndsItKeepsWhatArrivedAndANewLookupRuns)
 	if (c.phase == Phase::Connecting) {
 		held = std::make_unique<WhoisTestServer>(43, "127.0.0.2");
 		ASSERT_TRUE(held->StartHeld()) << held->Error();
-		settings.AddServer("127.0.0.2");
+		StartLookupAt("127.0.0.2", "Connecting socket\n");
 	} else {
 		ReplyScript script;
 		script.chunks = {{"first part\n", 0}};
 		script.ending = ReplyScript::Ending::Hang;
 		server->Play(script);
-		settings.AddServer("127.0.0.1");
+		StartLookupAt("127.0.0.1", "Receiving data...");
 	}
-	StartProgram();
-	id = x.WaitForWindow("Zembrik_x86");
-	ASSERT_NE(id, 0u);
-	x.Focus(id);
-	statusTexts.Clear();
-	window->PostMessage(MSG_WHOIS);
-	const char* running =
-		c.phase == Phase::Connecting ? "Connecting socket\n" : "Receiving data...";
-	ASSERT_TRUE(statusTexts.WaitFor(running));
+	if (HasFatalFailure())
+		return;
 	if (c.phase == Phase::Receiving) {
 		ASSERT_TRUE(WaitUntil([&] { return std::string(response->Text()) == "first part\n"; }));
 	}
@@ -116,20 +125,13 @@ TEST_F(StopWithNoLookup, EscapeChangesNothing)
 // A name server that never answers: the resolver would wait minutes.
 const char* const kSilentResolver = "nameserver 127.0.0.1\noptions timeout:30 attempts:5\n";
 
-class WhileResolving : public ProgramFixture {
+class WhileResolving : public LookupUnderWay {
 protected:
 	void StartResolving()
 	{
 		silent = SilentNameServer();
 		ASSERT_GE(silent, 0);
-		settings.AddServer("slow.zembrik.test");
-		StartProgram();
-		id = x.WaitForWindow("Zembrik_x86");
-		ASSERT_NE(id, 0u);
-		x.Focus(id);
-		statusTexts.Clear();
-		window->PostMessage(MSG_WHOIS);
-		ASSERT_TRUE(statusTexts.WaitFor("Resolving host name...\n"));
+		StartLookupAt("slow.zembrik.test", "Resolving host name...\n");
 	}
 	void TearDown() override
 	{
@@ -138,8 +140,6 @@ protected:
 			close(silent);
 	}
 
-	XDriver x;
-	unsigned long id = 0;
 	int silent = -1;
 };
 
@@ -148,6 +148,7 @@ TEST_F(WhileResolving, EscapeStopsTheLookup)
 	if (!InsidePrivateEtc("", kSilentResolver))
 		return;
 	StartResolving();
+	ASSERT_FALSE(HasFatalFailure());
 	x.Key("Escape");
 	ASSERT_TRUE(statusTexts.WaitFor("Stopped\n", 5000)) << "last status: " << statusTexts.Last();
 }
@@ -157,6 +158,7 @@ TEST_F(WhileResolving, ClosingTheWindowEndsTheProgram)
 	if (!InsidePrivateEtc("", kSilentResolver))
 		return;
 	StartResolving();
+	ASSERT_FALSE(HasFatalFailure());
 	x.RequestClose(id);
 	EXPECT_TRUE(running->WaitForRunEnd(5000)) << "the program waits for the name server";
 }
