@@ -33,8 +33,10 @@ namespace {
 void ZembrikWindow::Whois()
 {
 	fResponse->SetText("");
+	fReferral.reset();  // its link went with the text
 	BMenuItem* marked = fServerMenu->FindMarked();
 	if (marked == nullptr) {
+		ShowMenuEntries(false);
 		fStatus->SetText("No server chosen\n");
 		return;
 	}

@@ -123,3 +123,15 @@ TEST_F(FollowReferral, AChainBackToAServerAskedIsNotOfferedAgain)
 	x.Key("ctrl+Return");
 	ASSERT_TRUE(Answered(*registry, 2, "Registrar WHOIS Server: 127.0.0.1\n"));
 }
+
+TEST_F(FollowReferral, ALookupWithNoServerChosenTakesTheOfferAway)
+{
+	// As when every server's file went and the menu was rebuilt.
+	menu->FindMarked()->SetMarked(false);
+	Lookup("example.com");
+	ASSERT_EQ(statusTexts.Last(), "No server chosen\n");
+	x.Focus(id);
+	x.Key("ctrl+Return");
+	Settle();
+	EXPECT_EQ(registry->Connections(), 0);
+}
