@@ -1,15 +1,17 @@
 // Name resolution that a waiting thread can give up. getaddrinfo cannot be cut short,
 // so it runs on a detached thread that shares one small record with the caller; the
-// caller waits on a pipe, which a signal interrupts. Whoever lets go last frees it.
+// caller waits on a pipe, which a signal interrupts. Whoever lets go last frees it. The
+// record is a plain struct with a count of its own, not a shared_ptr: a sanitizer's
+// first check of a new dynamic type needs a descriptor, and a lookup may have none.
 #include "Network.h"
 
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -18,6 +20,7 @@
 namespace {
 
 struct Resolution {
+	std::atomic<int> holders{1};
 	std::string host;
 	int done[2] = {-1, -1};  // written once the answer is in
 	std::mutex mutex;
@@ -36,6 +39,12 @@ struct Resolution {
 	}
 };
 
+void LetGo(Resolution* resolution)
+{
+	if (resolution->holders.fetch_sub(1) == 1)
+		delete resolution;
+}
+
 int Resolve(const std::string& host, addrinfo** addresses)
 {
 	addrinfo hints = {};
@@ -44,21 +53,24 @@ int Resolve(const std::string& host, addrinfo** addresses)
 	return getaddrinfo(host.c_str(), nullptr, &hints, addresses);
 }
 
-void Answer(const std::shared_ptr<Resolution>& resolution)
+void Answer(Resolution* resolution)
 {
 	addrinfo* addresses = nullptr;
 	int error = Resolve(resolution->host, &addresses);
-	std::lock_guard<std::mutex> guard(resolution->mutex);
-	if (resolution->givenUp) {
-		if (addresses != nullptr)
-			freeaddrinfo(addresses);
-		return;
+	{
+		std::lock_guard<std::mutex> guard(resolution->mutex);
+		if (resolution->givenUp) {
+			if (addresses != nullptr)
+				freeaddrinfo(addresses);
+		} else {
+			resolution->addresses = error == 0 ? addresses : nullptr;
+			resolution->error = error;
+			char byte = 1;
+			ssize_t written = write(resolution->done[1], &byte, 1);
+			(void)written;  // a pipe of one byte cannot be full
+		}
 	}
-	resolution->addresses = error == 0 ? addresses : nullptr;
-	resolution->error = error;
-	char byte = 1;
-	ssize_t written = write(resolution->done[1], &byte, 1);
-	(void)written;  // a pipe of one byte cannot be full
+	LetGo(resolution);
 }
 
 // True once the answer is in; false when the caller gave up.
@@ -78,23 +90,37 @@ bool WaitForAnswer(Resolution& resolution, const std::function<bool()>& giveUp)
 int resolvehost(const char* host, addrinfo** addresses, const std::function<bool()>& giveUp)
 {
 	*addresses = nullptr;
-	auto resolution = std::make_shared<Resolution>();
-	resolution->host = host != nullptr ? host : "";
-	if (pipe2(resolution->done, O_CLOEXEC) != 0)
-		return Resolve(resolution->host, addresses);
+	std::string name = host != nullptr ? host : "";
+	int done[2];
+	if (pipe2(done, O_CLOEXEC) != 0)
+		return Resolve(name, addresses);  // no descriptor to wait on: wait it out
+	auto* resolution = new Resolution;
+	resolution->host = name;
+	resolution->done[0] = done[0];
+	resolution->done[1] = done[1];
+	resolution->holders = 2;
 	try {
 		std::thread([resolution] { Answer(resolution); }).detach();
 	} catch (const std::system_error&) {
-		return Resolve(resolution->host, addresses);  // no thread to spare: wait it out
+		delete resolution;
+		return Resolve(name, addresses);  // no thread to spare: wait it out
 	}
 	bool answered = WaitForAnswer(*resolution, giveUp);
-	std::lock_guard<std::mutex> guard(resolution->mutex);
+	int error = 0;
+	{
+		std::lock_guard<std::mutex> guard(resolution->mutex);
+		if (answered) {
+			*addresses = resolution->addresses;
+			resolution->addresses = nullptr;
+			error = resolution->error;
+		} else {
+			resolution->givenUp = true;
+		}
+	}
+	LetGo(resolution);
 	if (!answered) {
-		resolution->givenUp = true;
 		errno = EINTR;
 		return -1;
 	}
-	*addresses = resolution->addresses;
-	resolution->addresses = nullptr;
-	return resolution->error;
+	return error;
 }
