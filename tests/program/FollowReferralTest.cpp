@@ -41,9 +41,10 @@ protected:
 	{
 		if (!at.WaitForRequests(requests))
 			return testing::AssertionFailure() << "the referred server was not asked";
-		if (!WaitUntil([&] { return std::string(response->Text()) == reply && IsIdle(); }))
-			return testing::AssertionFailure()
-				<< "shows \"" << response->Text() << "\", status \"" << statusTexts.Last() << "\"";
+		// The text is read once the window's thread is done with it.
+		if (!WaitUntil([&] { return IsIdle() && std::string(response->Text()) == reply; }))
+			return testing::AssertionFailure() << "shows \"" << KitTestAccess::ShownText(response)
+											   << "\", status \"" << statusTexts.Last() << "\"";
 		return testing::AssertionSuccess();
 	}
 

@@ -81,7 +81,9 @@ TEST_P(StopLookup, EndsItKeepsWhatArrivedAndANewLookupRuns)
 	if (HasFatalFailure())
 		return;
 	if (c.phase == Phase::Receiving) {
-		ASSERT_TRUE(WaitUntil([&] { return std::string(response->Text()) == "first part\n"; }));
+		// What the display shows: the lookup's thread is still at the text.
+		ASSERT_TRUE(
+			WaitUntil([&] { return KitTestAccess::ShownText(response) == "first part\n"; }));
 	}
 
 	Stop(c.way);
