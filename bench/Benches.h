@@ -15,3 +15,4 @@ void BenchSaveServer(const BenchOptions& options);
 void BenchRdap(const BenchOptions& options);
 // Not in the default run: bench/access_cost.sh runs it.
 void BenchAccessMemory(const BenchOptions& options);
+void BenchFollow(const BenchOptions& options);

@@ -1,4 +1,4 @@
-// The benchmarks: zembrik-bench [lookups|startup|memory|servers|rdap|access-memory]
+// The benchmarks: zembrik-bench [lookups|startup|memory|servers|rdap|follow|access-memory]
 // [--rounds N] [--reply SIZE]; access-memory runs only when asked for. Prints Markdown
 // tables of medians, spreads, paired ratios, targets and
 // whether each is met.
@@ -17,7 +17,7 @@
 namespace {
 
 const char kUsage[] =
-	"usage: zembrik-bench [lookups|startup|memory|servers|rdap|access-memory] [--rounds N] "
+	"usage: zembrik-bench [lookups|startup|memory|servers|rdap|follow|access-memory] [--rounds N] "
 	"[--reply 2KiB|64KiB|1MiB|16MiB|64MiB]\n";
 
 // What the program under test echoes goes nowhere; the report goes to the terminal.
@@ -54,7 +54,8 @@ int main(int argc, char** argv)
 	};
 	const Part parts[] = {{"lookups", BenchLookups, true}, {"startup", BenchStartUp, true},
 		{"memory", BenchMemory, true}, {"servers", BenchSaveServer, true},
-		{"rdap", BenchRdap, true}, {"access-memory", BenchAccessMemory, false}};
+		{"rdap", BenchRdap, true}, {"follow", BenchFollow, true},
+		{"access-memory", BenchAccessMemory, false}};
 	bool known = only.empty();
 	for (const Part& part : parts)
 		known = known || only == part.name;

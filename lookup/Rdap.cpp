@@ -34,17 +34,14 @@ const RdapAddOn* RdapClient(std::string& why)
 	return client;
 }
 
-// The reply view's items for an RDAP reply: its raw form, and the registrar's server.
-std::vector<BTextView::MenuEntry> RdapMenu(const RdapAddOn& client, const RdapResult& result)
+// Where the record shows the registrar's server, a link to follow it.
+void LinkReferral(BTextView* view, const std::string& shown, const std::string& url)
 {
-	std::vector<BTextView::MenuEntry> items;
-	if (result.body.empty())
-		return items;
-	items.push_back({"Show Raw Reply", BMessage(MSG_RDAP_SHOW_RAW)});
-	if (!result.related.empty())
-		items.push_back(
-			{"Follow Referral to " + client.urlHost(result.related), BMessage(MSG_RDAP_FOLLOW)});
-	return items;
+	size_t at = url.empty() ? std::string::npos : shown.find(url);
+	if (at == std::string::npos)
+		return;
+	BMessage follow(MSG_FOLLOW_REFERRAL);
+	view->AddLink(int32(at), int32(at + url.size()), &follow);
 }
 
 }  // namespace
@@ -53,27 +50,34 @@ std::vector<BTextView::MenuEntry> RdapMenu(const RdapAddOn& client, const RdapRe
 void ZembrikWindow::Rdap(const std::string& query, const std::string& url)
 {
 	fResponse->SetText("");
-	fResponse->SetContextItems({});
+	fReferral.reset();
 	fRdapBody.clear();
 	fRdapReferral.clear();
+	ShowMenuEntries(true);
 	LookupSink sink;
 	sink.setStatus = [this](const char* text) { fStatus->SetText(text); };
-	sink.stopping = [this] { return QuitRequestPending(); };
+	sink.stopping = [this] { return QuitRequestPending() || StopRequestPending(); };
 	std::string why;
 	const RdapAddOn* client = RdapClient(why);
 	if (client == nullptr) {
 		std::string view = "RDAP lookups are not available: " + why + "\n";
 		fResponse->SetText(view.data(), int32(view.size()));
 		fStatus->SetText("RDAP is not available");
+		ShowMenuEntries(false);
 		return;
 	}
 	RdapResult result = client->run(query, url, sink);
-	StandardOutput::Write(result.body.data(), result.body.size());
+	if (QuitRequestPending())
+		return;
+	if (EchoReplies())
+		StandardOutput::Write(result.body.data(), result.body.size());
 	fResponse->SetText(result.view.data(), int32(result.view.size()));
-	fStatus->SetText(result.failure.c_str());
+	fStatus->SetText(StopRequestPending() ? "Stopped" : result.failure.c_str());
 	fRdapBody = result.body;
 	fRdapReferral = result.related;
-	fResponse->SetContextItems(RdapMenu(*client, result));
+	fRdapReferralHost = result.related.empty() ? "" : client->urlHost(result.related);
+	LinkReferral(fResponse, result.view, result.related);
+	ShowMenuEntries(false);
 }
 
 void ZembrikWindow::ShowRawRdapReply()

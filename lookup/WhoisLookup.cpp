@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "NetworkOrder.h"
@@ -55,11 +56,11 @@ bool Interrupted(ssize_t result, const LookupSink& sink)
 enum class Connection { Made, Failed, Abandoned };
 
 // An interrupted connect goes on in the background: wait for it, within the same time.
-Connection Connect(int socket, const sockaddr_in& address, milliseconds timeout,
-	const LookupSink& sink)
+Connection Connect(int socket, const sockaddr_storage& address, socklen_t size,
+	milliseconds timeout, const LookupSink& sink)
 {
 	auto deadline = std::chrono::steady_clock::now() + timeout;
-	int result = connect(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+	int result = connect(socket, reinterpret_cast<const sockaddr*>(&address), size);
 	while (Interrupted(result, sink)) {
 		auto left =
 			std::chrono::duration_cast<milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -126,12 +127,87 @@ WhoisLookup::End ReceiveReply(int socket, char* buffer, const LookupSink& sink)
 }
 
 // Ends a lookup at a failed step: the sink says why (and may end the process there).
-WhoisLookup::End Fail(const LookupSink& sink, const char* text, int socket = -1)
+WhoisLookup::End Fail(const LookupSink& sink, const char* text)
 {
 	sink.failed(text);
-	if (socket >= 0)
-		closesocket(socket);
 	return WhoisLookup::End::Failed;
+}
+
+// The steps one address of the server went through, in order.
+enum class Step { Open, Bind, Connect, Connected };
+
+struct Attempt {
+	int socket = -1;  // connected, once the last step is Connected
+	Step reached = Step::Open;
+	bool abandoned = false;  // the lookup was stopped meanwhile
+};
+
+void SetPort(sockaddr_storage& address, uint16 port)
+{
+	if (address.ss_family == AF_INET6)
+		reinterpret_cast<sockaddr_in6&>(address).sin6_port = NetworkOrder(port);
+	else
+		reinterpret_cast<sockaddr_in&>(address).sin_port = NetworkOrder(port);
+}
+
+// The steps of the exchange up to the connection, for one address. The first address
+// announces them as a single address would; later ones start the status afresh.
+Attempt TryAddress(const addrinfo& host, bool first, uint16 port, milliseconds timeout,
+	const LookupSink& sink)
+{
+	Attempt attempt;
+	if (first)
+		sink.addStatus("Opening socket\n");
+	else
+		sink.setStatus("Opening socket\n");
+	// Close-on-exec: a program started meanwhile (by the file chooser, say) never holds
+	// the connection open.
+	int sd = socket(host.ai_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (sd < 0)
+		return attempt;
+
+	sockaddr_storage address;
+	socklen_t size = std::min<socklen_t>(host.ai_addrlen, sizeof address);
+	std::memset(&address, 0, sizeof address);
+	address.ss_family = sa_family_t(host.ai_family);
+	attempt.reached = Step::Bind;
+	sink.setStatus("Binding socket\n");
+	if (bind(sd, reinterpret_cast<sockaddr*>(&address), size) < 0) {
+		closesocket(sd);
+		return attempt;
+	}
+
+	std::memcpy(&address, host.ai_addr, size);
+	SetPort(address, port);
+	attempt.reached = Step::Connect;
+	sink.setStatus("Connecting socket\n");
+	SetTimeout(sd, SO_SNDTIMEO, timeout);
+	Connection connection = Connect(sd, address, size, timeout, sink);
+	if (connection == Connection::Made) {
+		attempt.reached = Step::Connected;
+		attempt.socket = sd;
+		return attempt;
+	}
+	closesocket(sd);
+	attempt.abandoned = connection == Connection::Abandoned;
+	return attempt;
+}
+
+// Every address failed: the status and the alert of the furthest step any reached.
+WhoisLookup::End FailAt(Step furthest, Step last, const LookupSink& sink)
+{
+	static const struct {
+		const char* status;
+		const char* alert;
+	} kFailures[] = {
+		{"Resolving host name...\nOpening socket\n", "Unable to open socket!"},
+		{"Binding socket\n", "Unable to bind socket!"},
+		{"Connecting socket\n", "Unable to connect to remote socket!"},
+	};
+	const auto& failure = kFailures[int(furthest)];
+	if (furthest != last)
+		sink.setStatus(failure.status);
+	return Fail(sink, failure.alert);
 }
 
 }  // namespace
@@ -139,49 +215,40 @@ WhoisLookup::End Fail(const LookupSink& sink, const char* text, int socket = -1)
 WhoisLookup::End WhoisLookup::Run(const std::string& server, const Query& query,
 	const LookupSink& sink) const
 {
-	char buffer[kChunkSize + 1];
-
 	sink.setStatus("Resolving host name...\n");
-	hostent* host = gethostbyname(server.c_str());
-	if (host == nullptr)
+	addrinfo* hosts = nullptr;
+	if (resolvehost(server.c_str(), &hosts, sink.stopping) != 0) {
+		if (sink.stopping())
+			return End::Ended;
 		return Fail(sink, "Unable to resolve host name!");
+	}
+	std::unique_ptr<addrinfo, void (*)(addrinfo*)> owned(hosts, freeaddrinfo);
 
-	sink.addStatus("Opening socket\n");
-	// Close-on-exec: a program started meanwhile (by the file chooser, say) never holds
-	// the connection open.
-	int sd = socket(host->h_addrtype, SOCK_STREAM | SOCK_CLOEXEC, 0);
-	if (sd < 0)
-		return Fail(sink, "Unable to open socket!");
+	Attempt attempt;
+	Step furthest = Step::Open;
+	for (const addrinfo* host = hosts; host != nullptr; host = host->ai_next) {
+		attempt = TryAddress(*host, host == hosts, port, timeouts.connect, sink);
+		if (attempt.reached == Step::Connected)
+			return Exchange(attempt.socket, query, sink);
+		// Stopped while connecting: it just ends.
+		if (attempt.abandoned || sink.stopping())
+			return End::Ended;
+		furthest = std::max(furthest, attempt.reached);
+	}
+	return FailAt(furthest, attempt.reached, sink);
+}
 
-	sockaddr_in address;
-	std::memset(&address, 0, sizeof address);
-	address.sin_family = sa_family_t(host->h_addrtype);
-
-	sink.setStatus("Binding socket\n");
-	if (bind(sd, reinterpret_cast<sockaddr*>(&address), sizeof address) < 0)
-		return Fail(sink, "Unable to bind socket!", sd);
-
-	size_t addressLength = std::min(size_t(host->h_length), sizeof address.sin_addr);
-	std::memcpy(&address.sin_addr, host->h_addr_list[0], addressLength);
-	address.sin_port = NetworkOrder(port);
-
-	sink.setStatus("Connecting socket\n");
-	SetTimeout(sd, SO_SNDTIMEO, timeouts.connect);
-	Connection connection = Connect(sd, address, timeouts.connect, sink);
-	// Abandoned because the lookup is stopped: it just ends.
-	if (connection == Connection::Failed)
-		return Fail(sink, "Unable to connect to remote socket!", sd);
-
+WhoisLookup::End WhoisLookup::Exchange(int sd, const Query& query, const LookupSink& sink) const
+{
+	char buffer[kChunkSize + 1];
 	End end = End::Ended;
-	if (connection == Connection::Made) {
-		// A request that did not go out can have no reply: nothing is waited for.
-		if (SendRequest(sd, query(), buffer, sizeof buffer, sink)) {
-			sink.setStatus("Receiving data...");
-			SetTimeout(sd, SO_RCVTIMEO, timeouts.reply);
-			end = ReceiveReply(sd, buffer, sink);
-		} else if (!sink.stopping()) {
-			end = End::NotSent;
-		}
+	// A request that did not go out can have no reply: nothing is waited for.
+	if (SendRequest(sd, query(), buffer, sizeof buffer, sink)) {
+		sink.setStatus("Receiving data...");
+		SetTimeout(sd, SO_RCVTIMEO, timeouts.reply);
+		end = ReceiveReply(sd, buffer, sink);
+	} else if (!sink.stopping()) {
+		end = End::NotSent;
 	}
 
 	sink.setStatus("Closing socket\n");

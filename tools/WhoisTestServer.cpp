@@ -101,22 +101,32 @@ bool WhoisTestServer::Listen(int backlog)
 		fError = std::strerror(errno);
 		return false;
 	}
-	fListener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	// An IPv4 or an IPv6 address.
+	sockaddr_storage address = {};
+	socklen_t size = sizeof(sockaddr_in);
+	auto* v4 = reinterpret_cast<sockaddr_in*>(&address);
+	auto* v6 = reinterpret_cast<sockaddr_in6*>(&address);
+	if (inet_pton(AF_INET6, fAddress.c_str(), &v6->sin6_addr) == 1) {
+		v6->sin6_family = AF_INET6;
+		v6->sin6_port = htons(fPort);
+		size = sizeof(sockaddr_in6);
+	} else {
+		v4->sin_family = AF_INET;
+		v4->sin_port = htons(fPort);
+		inet_pton(AF_INET, fAddress.c_str(), &v4->sin_addr);
+	}
+	fListener = socket(address.ss_family, SOCK_STREAM | SOCK_CLOEXEC, 0);
 	int yes = 1;
 	setsockopt(fListener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-	sockaddr_in address = {};
-	address.sin_family = AF_INET;
-	address.sin_port = htons(fPort);
-	inet_pton(AF_INET, fAddress.c_str(), &address.sin_addr);
-	if (bind(fListener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+	if (bind(fListener, reinterpret_cast<sockaddr*>(&address), size) != 0
 		|| listen(fListener, backlog) != 0) {
 		fError = "cannot listen on " + fAddress + " port " + std::to_string(fPort) + ": "
 			+ std::strerror(errno);
 		return false;
 	}
-	socklen_t size = sizeof address;
 	getsockname(fListener, reinterpret_cast<sockaddr*>(&address), &size);
-	fPort = ntohs(address.sin_port);  // the one given to port 0
+	// The one given to port 0.
+	fPort = ntohs(address.ss_family == AF_INET6 ? v6->sin6_port : v4->sin_port);
 	return true;
 }
 

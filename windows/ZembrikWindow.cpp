@@ -22,7 +22,7 @@ ZembrikWindow::ZembrikWindow(BRect frame, const char* title)
 		B_FOLLOW_LEFT | B_FOLLOW_TOP, B_WILL_DRAW | B_NAVIGABLE);
 	fWhois->SetDivider(50);
 	LoadHistory();
-	AddShortcut('L', 0, new BMessage(MSG_FOCUS_QUERY));
+	AddShortcut('l', B_CONTROL_KEY, new BMessage(MSG_FOCUS_QUERY));
 
 	BRect responseFrame(10, 60, 379, 164);
 	fResponse = new BTextView(responseFrame, "ctlResponse", BRect(0, 0, 340, 100),
@@ -56,6 +56,11 @@ ZembrikWindow::ZembrikWindow(BRect frame, const char* title)
 	AddChild(fServerField);
 	AddChild(fStatus);
 	AddChild(fScroll);
+
+	SetStopCode(MSG_STOP_LOOKUP);
+	AddShortcut(B_ESCAPE, 0, new BMessage(MSG_STOP_LOOKUP));
+	AddShortcut(B_ENTER, B_CONTROL_KEY, new BMessage(MSG_FOLLOW_REFERRAL));
+	ShowMenuEntries(false);
 }
 
 void ZembrikWindow::MessageReceived(BMessage* message)
@@ -75,14 +80,17 @@ void ZembrikWindow::MessageReceived(BMessage* message)
 		case MSG_RDAP_SHOW_RAW:
 			ShowRawRdapReply();
 			break;
-		case MSG_RDAP_FOLLOW:
-			FollowRdapReferral();
-			break;
 		case MSG_ADD_NEW_SERVER:
 			AddNewServer();
 			break;
 		case MSG_SERVER_ADDED:
 			ServerAdded(message);
+			break;
+		case MSG_STOP_LOOKUP:
+			// A running lookup has stopped by now; with none, there is nothing to stop.
+			break;
+		case MSG_FOLLOW_REFERRAL:
+			FollowReferral();
 			break;
 		default:
 			message->PrintToStream();

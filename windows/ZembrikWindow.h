@@ -6,7 +6,11 @@
 #include <History.h>
 #include <Window.h>
 
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "../lookup/Referral.h"
 
 class BMenu;
 class BMenuField;
@@ -34,6 +38,15 @@ private:
 	void RememberQuery();
 	void ServerAdded(BMessage* message);
 
+	// The same query at the server the last reply referred to.
+	void FollowReferral();
+	// A lookup at `server`: of the query field's text, or of `query` when given.
+	void LookUp(const Referral& server, const std::optional<std::string>& query);
+	// Offers the last reply's referral, unless it leads to a server asked already.
+	void OfferReferral();
+	void ShowMenuEntries(bool running);
+	static bool EchoReplies();
+
 	BRect fWhoisFrame;
 	BTextControl* fWhois = nullptr;
 	BTextView* fResponse = nullptr;
@@ -42,8 +55,15 @@ private:
 	BMenu* fServerMenu = nullptr;
 	BMenuField* fServerField = nullptr;
 
-	// The last RDAP reply as received, and the registrar's RDAP URL it links to.
+	// The last RDAP reply as received, and the registrar's RDAP URL it links to, with its
+	// host.
 	std::string fRdapBody;
 	std::string fRdapReferral;
+	std::string fRdapReferralHost;
 	History fHistory;
+	// The servers asked for the current query, the person's first; its query text; the
+	// referral on offer.
+	std::vector<Referral> fAsked;
+	std::string fQuery;
+	std::optional<Referral> fReferral;
 };

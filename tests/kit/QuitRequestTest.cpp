@@ -22,7 +22,7 @@ namespace {
 
 const char* const kSignature = "application/x-vnd.Zembrik-test";
 
-enum : uint32 { kReceive = 1, kSpin, kAlert, kOther };
+enum : uint32 { kReceive = 1, kSpin, kAlert, kOther, kStop };
 
 // What became of the messages of a looper, kept by the test: the looper deletes
 // itself when it quits.
@@ -66,6 +66,8 @@ public:
 				char byte;
 				ssize_t got = recv(fSockets[0], &byte, 1, 0);  // nobody ever sends
 				fRecord->Add(got < 0 && errno == EINTR ? "receive interrupted" : "receive ended");
+				if (StopRequestPending())
+					fRecord->Add(QuitRequestPending() ? "stop and quit" : "stop");
 				break;
 			}
 			case kSpin:
@@ -144,4 +146,33 @@ TEST(QuitRequestFromItsOwnThread, WaitsBehindWhatIsQueued)
 	looper->Run();
 	ASSERT_TRUE(WaitUntil([&] { return record.gone.load(); }));
 	EXPECT_EQ(record.Events(), (std::vector<std::string>{"other message", "other message"}));
+}
+
+// A stop code interrupts the busy message as a quit request does, but waits its turn in
+// the queue and ends nothing.
+TEST(StopRequest, FromAnotherThreadCutsTheBusyMessageShortAndTheLooperGoesOn)
+{
+	RunningApp running(new BApplication(kSignature));
+	Record record;
+	auto* looper = new BusyLooper(&record);
+	looper->SetStopCode(kStop);
+	looper->Run();
+	looper->PostMessage(kReceive);
+	ASSERT_TRUE(WaitUntil([&] { return record.busy.load(); }));
+	looper->PostMessage(kOther);
+	looper->PostMessage(kStop);
+	ASSERT_TRUE(WaitUntil([&] { return record.Events().size() == 4; }, 3000))
+		<< "the receive was not cut short";
+	EXPECT_EQ(record.Events(),
+		(std::vector<std::string>{"receive interrupted", "stop", "other message",
+			"other message"}));
+	// The next message is not interrupted by the stop that went before.
+	record.busy = false;
+	looper->PostMessage(kReceive);
+	ASSERT_TRUE(WaitUntil([&] { return record.busy.load(); }));
+	looper->PostMessage(B_QUIT_REQUESTED);
+	ASSERT_TRUE(WaitUntil([&] { return record.gone.load(); }, 3000));
+	// Only the quit request cut it short: no stop is left over.
+	EXPECT_EQ(record.Events().size(), 5u);
+	EXPECT_EQ(record.Events().back(), "receive interrupted");
 }

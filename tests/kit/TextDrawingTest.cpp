@@ -151,7 +151,7 @@ TEST_F(TextDrawingFixture, TheContextMenuSelectsAllAndCopies)
 TEST_F(TextDrawingFixture, TheProgramsContextItemsFollowTheViewsOwnAndPostTheirMessages)
 {
 	Show("reply\n");
-	view->SetContextItems({{"First", BMessage(1001)}, {"Second", BMessage(1002)}});
+	view->SetMenuEntries({{"First", 1001, true}, {"Second", 1002, true}});
 	auto* window = dynamic_cast<RecordingWindow*>(view->Window());
 	ASSERT_NE(window, nullptr);
 	KitTestAccess::TextGrid grid = KitTestAccess::Grid(view);
@@ -170,6 +170,6 @@ TEST_F(TextDrawingFixture, TheProgramsContextItemsFollowTheViewsOwnAndPostTheirM
 	x.Key("Return");
 	ASSERT_TRUE(window->WaitForMessages(1)) << "choosing the item posted nothing";
 	EXPECT_EQ(window->Codes(), std::vector<uint32>{1002});
-	view->SetContextItems({});
+	view->SetMenuEntries({});
 	EXPECT_EQ(KitTestAccess::ContextItems(view), std::vector<std::string>{});
 }

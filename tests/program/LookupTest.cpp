@@ -146,7 +146,8 @@ TEST_F(LookupFixture, EveryStatusTextFitsTheStatusView)
 {
 	const std::string texts[] = {"Resolving host name...", "Opening socket", "Binding socket",
 		"Connecting socket", "Receiving data...", "Closing socket", "No server chosen",
-		"The server stopped answering", "Connection failed mid-reply", "Unable to send the query"};
+		"The server stopped answering", "Connection failed mid-reply", "Unable to send the query",
+		"Stopped", "Reply from whois.markmonitor.com"};
 	KitTestAccess::TextGrid grid = KitTestAccess::Grid(status);
 	ASSERT_GT(grid.cellWidth, 0);
 	for (const std::string& text : texts) {

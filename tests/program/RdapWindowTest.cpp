@@ -72,13 +72,14 @@ TEST_F(RdapWindow, OkWithRdapMarkedShowsTheRecordAndEchoesTheReply)
 	EXPECT_EQ(statusTexts.Texts().front(), "Finding the RDAP server...");
 	EXPECT_EQ(statusTexts.Last(), "");
 	EXPECT_EQ(KitTestAccess::ContextItems(response),
-		(std::vector<std::string>{"Show Raw Reply", "Follow Referral to localhost"}));
+		(std::vector<std::string>{"Stop Lookup", "Show Raw Reply",
+			"Follow Referral to localhost"}));
 }
 
 TEST_F(RdapWindow, TheContextMenuShowsTheRawReplyAndFollowsTheReferral)
 {
 	std::string echoed = RdapLookup("example.zembriktest");
-	KitTestAccess::ChooseContextItem(response, 0);
+	KitTestAccess::ChooseContextItem(response, 1);  // Show Raw Reply
 	Settle();
 	std::string raw = response->Text();
 	EXPECT_EQ(raw.rfind("{\n  \"rdapConformance\": [\n    \"rdap_level_0\",\n", 0), 0u) << raw;
@@ -86,14 +87,15 @@ TEST_F(RdapWindow, TheContextMenuShowsTheRawReplyAndFollowsTheReferral)
 
 	statusTexts.Clear();
 	CaptureStandardOutput();
-	KitTestAccess::ChooseContextItem(response, 1);
+	KitTestAccess::ChooseContextItem(response, 2);  // Follow Referral to localhost
 	EXPECT_TRUE(WaitUntil([&] { return !statusTexts.Texts().empty(); }));
 	Settle();
 	std::string registrar = CapturedStandardOutput();
 	EXPECT_TRUE(Shows("Zembrik Test Holdings")) << response->Text();
 	EXPECT_NE(registrar.find("owner@example.zembriktest"), std::string::npos);
 	EXPECT_EQ(statusTexts.Texts().front(), "Connecting to localhost");
-	EXPECT_EQ(KitTestAccess::ContextItems(response), std::vector<std::string>{"Show Raw Reply"});
+	EXPECT_EQ(KitTestAccess::ContextItems(response),
+		(std::vector<std::string>{"Stop Lookup", "Show Raw Reply"}));
 }
 
 TEST_F(RdapWindow, AFailureIsShownAndTheProgramGoesOn)
@@ -115,7 +117,7 @@ TEST_F(RdapWindow, AWhoisLookupDropsTheRdapItems)
 	menu->ItemAt(2)->SetMarked(true);
 	Lookup("example.zembriktest");
 	EXPECT_EQ(std::string(response->Text()), "whois reply\n");
-	EXPECT_EQ(KitTestAccess::ContextItems(response), std::vector<std::string>{});
+	EXPECT_EQ(KitTestAccess::ContextItems(response), std::vector<std::string>{"Stop Lookup"});
 }
 
 TEST_F(RdapWindow, QuittingEndsATransferThatHangs)

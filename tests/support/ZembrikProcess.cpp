@@ -4,6 +4,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +34,9 @@ bool OpenRawTerminal(int ends[2])
 ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environment,
 	OutputMode output, unsigned long addressSpaceKiB)
 {
+	int out[2];
+	if (output == OutputMode::Terminal ? !OpenRawTerminal(out) : pipe2(out, O_CLOEXEC) != 0)
+		return;
 	std::map<std::string, std::string> variables;
 	for (char** entry = environ; *entry != nullptr; entry++) {
 		std::string text = *entry;
@@ -40,6 +44,10 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 		if (equals != std::string::npos)
 			variables[text.substr(0, equals)] = text.substr(equals + 1);
 	}
+	struct stat pipe;
+	if (output == OutputMode::Journal && fstat(out[1], &pipe) == 0)
+		variables["JOURNAL_STREAM"] =
+			std::to_string(pipe.st_dev) + ":" + std::to_string(pipe.st_ino);
 	for (const auto& change : environment) {
 		if (change.second.empty())
 			variables.erase(change.first);
@@ -54,9 +62,6 @@ ZembrikProcess::ZembrikProcess(const std::map<std::string, std::string>& environ
 		envp.push_back(text.data());
 	envp.push_back(nullptr);
 
-	int out[2];
-	if (output == OutputMode::Terminal ? !OpenRawTerminal(out) : pipe2(out, O_CLOEXEC) != 0)
-		return;
 	posix_spawn_file_actions_t actions;
 	posix_spawn_file_actions_init(&actions);
 	if (output == OutputMode::Closed) {

@@ -13,8 +13,9 @@ public:
 	// What the program's standard output is: a pipe the test reads, a pipe the test
 	// holds open but never reads, closed (with standard input and error), or a
 	// terminal (a pseudo-terminal in raw mode, so that its bytes reach the test as
-	// written) that the test reads.
-	enum class OutputMode { Collected, NeverRead, Closed, Terminal };
+	// written) that the test reads, or a pipe the test reads that JOURNAL_STREAM names,
+	// as the systemd journal's stream is named.
+	enum class OutputMode { Collected, NeverRead, Closed, Terminal, Journal };
 
 	// Starts the program with the test's environment, changed by `environment`
 	// (an empty value removes the variable), and no signal blocked; with at most

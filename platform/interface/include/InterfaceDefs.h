@@ -57,9 +57,6 @@ enum : uint32 {
 	B_NOT_RESIZABLE = 0x00000002,
 };
 
-// Modifier keys of a shortcut; Ctrl is always one of them.
-enum : uint32 { B_SHIFT_KEY = 0x1, B_COMMAND_KEY = 0x2 };
-
 enum : uint32 { B_CURRENT_WORKSPACE = 0, B_ALL_WORKSPACES = 0xffffffffu };
 
 enum border_style { B_PLAIN_BORDER, B_FANCY_BORDER, B_NO_BORDER };
@@ -73,3 +70,7 @@ enum alert_type { B_EMPTY_ALERT = 0, B_INFO_ALERT, B_IDEA_ALERT, B_WARNING_ALERT
 // Scroll bar thickness, as frames count it.
 constexpr float B_V_SCROLL_BAR_WIDTH = 14.0f;
 constexpr float B_H_SCROLL_BAR_HEIGHT = 14.0f;
+
+// Keys and modifier keys, for shortcuts.
+enum : uint32 { B_ENTER = 0x0a, B_ESCAPE = 0x1b };
+enum : uint32 { B_SHIFT_KEY = 0x00000001, B_CONTROL_KEY = 0x00000004, B_OPTION_KEY = 0x00000040 };

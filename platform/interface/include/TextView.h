@@ -41,14 +41,6 @@ public:
 
 	void MakeEditable(bool editable = true);
 
-	// Items added after the view's own in its context menu, in this order; choosing
-	// one posts a copy of its message to the view's window. Replaces the items set
-	// before; an empty list removes them.
-	struct MenuEntry {
-		std::string label;
-		BMessage message;
-	};
-	void SetContextItems(const std::vector<MenuEntry>& items);
 	// "Open in Window" (in the context menu, and Ctrl+N in the view's window) posts a copy
 	// of `message`, owned by the view, to the application, with the string field
 	// "source" naming this view. Set it before the view is shown.
@@ -57,6 +49,25 @@ public:
 	// appended to it, until that view's text is next replaced. B_BAD_VALUE when the
 	// message names no view that is still there.
 	status_t FollowText(const BMessage* message);
+
+	// Marks the bytes [start, finish) as a link, drawn underlined in the link colour: a
+	// click on it posts a copy of `message` to the view's window. Offsets as Text()
+	// gives them; SetText drops every link. Any thread.
+	void AddLink(int32 start, int32 finish, const BMessage* message);
+
+	// Entries of the program's own, below the kit's in the view's context menu: choosing
+	// one posts a message of its code to the view's window; a dimmed one cannot be
+	// chosen. Replaces the entries set before. Any thread.
+	struct MenuEntry {
+		std::string label;
+		uint32 what;
+		bool enabled;
+	};
+	void SetMenuEntries(const std::vector<MenuEntry>& entries);
+
+	// The name a save of the view's bytes proposes (a plain file name; "reply.txt" until
+	// set). Any thread.
+	void SetSaveName(const char* name);
 
 private:
 	friend class AccessibleKit;
@@ -79,6 +90,7 @@ private:
 	std::shared_ptr<TextFollowers> fFollowers;  // of this view; set before it is shown
 	std::shared_ptr<TextFollowers> fFollowed;  // whose text this view follows
 	std::unique_ptr<BMessage> fOpenInWindow;  // display lock
+	std::atomic<bool> fHasLinks{false};
 
 	TextWidget* fTextWidget = nullptr;  // display lock
 };

@@ -38,11 +38,6 @@ public:
 	void AddChild(BView* view);
 	BView* FindView(const char* name) const;
 
-	// Ctrl+key, with Shift too when `modifiers` holds B_SHIFT_KEY, posts a copy of
-	// `message` (owned by the window) to the window, whichever of its views has the
-	// keyboard. Any thread.
-	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
-
 	// The window sends itself no pulses, so the rate changes nothing.
 	void SetPulseRate(bigtime_t) {}
 
@@ -50,6 +45,13 @@ public:
 	// The content area as it is now, in the window's own coordinates: (0, 0) to the
 	// width and height less one, which the person may have changed.
 	BRect Bounds() const;
+
+	// While the window has the keyboard, `key` (a character, B_ENTER or B_ESCAPE) with
+	// exactly `modifiers` (B_CONTROL_KEY, B_SHIFT_KEY, B_OPTION_KEY; 0 for none) posts a
+	// copy of `message` to the window, before any view sees the key. The window owns the
+	// message. A shortcut for the same key and modifiers replaces the one before; Escape
+	// and Enter have no other meaning in the window meanwhile. Any thread.
+	void AddShortcut(uint32 key, uint32 modifiers, BMessage* message);
 
 	void MessageReceived(BMessage* message) override;
 	bool QuitRequested() override;
@@ -63,7 +65,7 @@ private:
 	friend class AccessibleKit;
 	friend class BApplication;
 	friend class Dialogs;
-	friend struct WindowShortcuts;
+	friend class WindowShortcuts;
 
 	// The application's quit protocol: asks QuitRequested on the window's thread.
 	void AskToQuit();
@@ -73,29 +75,27 @@ private:
 	static void WatchBusyWindows(void*);
 	// While an alert of its thread waits for an answer, the window is not busy.
 	void SetWaitingForThePerson(bool waiting);
+	// Display thread: posts the shortcut's message for the key just pressed, if any.
+	bool TakeShortcut(uint32 key, uint32 modifiers);
 	// The window whose thread is the calling thread, while it handles a message.
 	static BWindow* OfThisThread();
 	// Display thread: the display window of `window` (null: of the first window) while
 	// the window is open and shown.
 	static Fl_Window* ShownDisplayWindow(BWindow* window);
 
-	struct Shortcut {
-		uint32 key;
-		uint32 modifiers;
-		std::shared_ptr<BMessage> message;
-	};
-	// Display thread: posts the shortcut of the key being pressed; false when it has none.
-	bool TakeShortcut();
-
 	BRect fFrame;
 	std::string fTitle;
-	std::vector<Shortcut> fShortcuts;  // display lock
 	window_type fType;
 	uint32 fFlags;
 	BWindow* fOwner;  // whose dialog this window is, or null
 	int fShowLevel = 0;
 	std::vector<BView*> fChildren;
 	Fl_Double_Window* fDisplayWindow = nullptr;
+	struct Shortcut {
+		uint32 key, modifiers;
+		std::unique_ptr<BMessage> message;
+	};
+	std::vector<Shortcut> fShortcuts;  // display lock
 	// When the thread began the message it handles (steady clock, ns); 0: none.
 	std::atomic<int64> fHandlingSince{0};
 };

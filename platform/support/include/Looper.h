@@ -60,7 +60,16 @@ public:
 
 	// On the looper's thread: true once the message being handled is interrupted by a
 	// quit request, so that long work can end early.
-	bool QuitRequestPending() const { return fInterrupting.load(std::memory_order_relaxed); }
+	bool QuitRequestPending() const { return fQuitInterrupts.load(std::memory_order_relaxed); }
+
+	// A message of this code posted from another thread while the looper's thread is
+	// busy with a message interrupts it as a quit request does (its blocking calls fail
+	// with EINTR, an alert it waits on is answered), and then waits in the queue as any
+	// message does: a way to stop long work without quitting. 0 (the default): none.
+	void SetStopCode(uint32 what) { fStopCode = what; }
+	// On the looper's thread: true once the message being handled is interrupted by a
+	// message of the stop code.
+	bool StopRequestPending() const { return fStopInterrupts.load(std::memory_order_relaxed); }
 
 	// Starts the looper's thread (once). B_NO_MORE_THREADS when the system refuses to
 	// make it: the kit says so on standard error, the looper stays unstarted and its
@@ -97,7 +106,7 @@ private:
 	status_t QueueQuitRequest(uint32 what);
 	bool IsLooperThread();
 	// Queue mutex held: interrupt the thread while it is busy with a message, or stop.
-	void InterruptIfBusy();
+	void InterruptIfBusy(bool toQuit = true);
 	void StopInterrupting();
 	void MessageDone();
 	bool IsIdle();  // nothing queued and nothing being handled
@@ -124,4 +133,8 @@ private:
 	pthread_t fThread{};
 	bool fWaiting = false;  // in NextMessage, nothing to handle
 	std::atomic<bool> fInterrupting{false};
+	// Why the message being handled is interrupted (either or both).
+	std::atomic<bool> fQuitInterrupts{false};
+	std::atomic<bool> fStopInterrupts{false};
+	std::atomic<uint32> fStopCode{0};
 };

@@ -18,4 +18,8 @@ namespace StandardOutput {
 
 void Write(const char* bytes, size_t length);
 
+// True when descriptor 1 is the systemd journal (JOURNAL_STREAM names its device and
+// inode): a desktop launcher's output, which the system keeps in its log.
+bool IsJournal();
+
 }  // namespace StandardOutput

@@ -93,6 +93,8 @@ status_t BLooper::Enqueue(std::unique_ptr<BMessage> copy)
 		fOutsideQueued++;
 		fOutsideQueuedBytes += bytes;
 	}
+	if (fStopCode != 0 && copy->what == fStopCode)
+		InterruptIfBusy(false);
 	fQueue.push_back(std::move(copy));
 	// Signalled under the locks: the looper can't be destroyed while we hold them.
 	fQueueChanged.notify_one();
@@ -117,9 +119,12 @@ bool BLooper::IsLooperThread()
 	return fHasThread && pthread_equal(fThread, pthread_self());
 }
 
-void BLooper::InterruptIfBusy()
+void BLooper::InterruptIfBusy(bool toQuit)
 {
-	if (!fHasThread || fWaiting || fInterrupting || pthread_equal(fThread, pthread_self()))
+	if (!fHasThread || fWaiting || pthread_equal(fThread, pthread_self()))
+		return;
+	(toQuit ? fQuitInterrupts : fStopInterrupts) = true;
+	if (fInterrupting)
 		return;
 	fInterrupting = true;
 	Interrupter::Begin(fThread);
@@ -129,6 +134,8 @@ void BLooper::StopInterrupting()
 {
 	if (!fInterrupting)
 		return;
+	fQuitInterrupts = false;
+	fStopInterrupts = false;
 	fInterrupting = false;
 	Interrupter::End(fThread);
 }

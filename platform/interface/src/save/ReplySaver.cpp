@@ -117,7 +117,7 @@ unsigned long OwnerWindow()
 
 // FLTK's own chooser, which runs a loop of its own on the display thread until it
 // closes; a quit request closes it (NestedLoops).
-void ChooseWithFltk(const SaveTo& save)
+void ChooseWithFltk(const SaveTo& save, const std::string& offeredName)
 {
 	unsigned ended = sChoosersEnded;
 	bool gtk = Fl::option(Fl::OPTION_FNFC_USES_GTK);
@@ -129,7 +129,7 @@ void ChooseWithFltk(const SaveTo& save)
 	std::string folder = HomeFolder();
 	chooser.directory(folder.c_str());
 	// FLTK's own chooser reads a bare name as one in the working folder.
-	chooser.preset_file((folder + "/" + kOfferedName).c_str());
+	chooser.preset_file((folder + "/" + offeredName).c_str());
 	int shown = chooser.show();
 	if (sChoosersEnded != ended)
 		return;
@@ -164,15 +164,19 @@ void ReplySaver::SaveInTheBackground(std::shared_ptr<TextStore> store, const std
 		[store, path](SaveProgress& progress) { return ReplyFile::Write(*store, path, progress); });
 }
 
-void ReplySaver::ChooseAndSave(std::shared_ptr<TextStore> store)
+void ReplySaver::ChooseAndSave(std::shared_ptr<TextStore> store, std::string offeredName)
 {
+	// A name, never a path.
+	if (offeredName.empty() || offeredName.find('/') != std::string::npos || offeredName[0] == '.')
+		offeredName = kOfferedName;
 	SaveTo save = SaverOf(store);
 	if (!Fl::option(Fl::OPTION_FNFC_USES_GTK) || !GtkSaveChooser::Load()) {
-		ChooseWithFltk(save);
+		ChooseWithFltk(save, offeredName);
 		return;
 	}
-	GtkSaveChooser::Open(OwnerWindow(), HomeFolder(), kOfferedName, save,
-		[save] { DisplayLoop::Post([save] { ChooseWithFltk(save); }); });
+	GtkSaveChooser::Open(OwnerWindow(), HomeFolder(), offeredName, save, [save, offeredName] {
+		DisplayLoop::Post([save, offeredName] { ChooseWithFltk(save, offeredName); });
+	});
 }
 
 void ReplySaver::EndChoosers()

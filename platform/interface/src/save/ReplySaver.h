@@ -15,8 +15,9 @@ class TextStore;
 
 namespace ReplySaver {
 
-// Display thread: asks for the file, then saves in the background.
-void ChooseAndSave(std::shared_ptr<TextStore> store);
+// Display thread: asks for the file, proposing `offeredName` in the home folder
+// ("reply.txt" when it is empty or not a plain name), then saves in the background.
+void ChooseAndSave(std::shared_ptr<TextStore> store, std::string offeredName);
 // Saves on a kit thread of its own; a failure shows an alert from there.
 void SaveInTheBackground(std::shared_ptr<TextStore> store, const std::string& path);
 // Writes the text as it is now to `path`; "" on success, else why it failed.

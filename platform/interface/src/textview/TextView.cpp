@@ -102,6 +102,10 @@ void BTextView::SetText(const char* text)
 
 void BTextView::SetText(const char* text, int32 length)
 {
+	if (fHasLinks.exchange(false)) {
+		DisplayLock lock;
+		fTextWidget->ClearLinks();
+	}
 	std::lock_guard<std::mutex> guard(fStore->writeMutex);
 	fStore->Replace(text != nullptr ? text : "", text != nullptr ? size_t(std::max(length, 0)) : 0);
 	fInsertionPoint = fStore->Bytes().Size();
@@ -175,17 +179,6 @@ void BTextView::MakeEditable(bool editable)
 	fTextWidget->SetEditable(editable);
 }
 
-void BTextView::SetContextItems(const std::vector<MenuEntry>& items)
-{
-	DisplayLock lock;
-	fTextWidget->contextItems.clear();
-	for (const MenuEntry& item : items) {
-		auto message = std::make_shared<BMessage>(item.message);
-		fTextWidget->contextItems.push_back(
-			{item.label, [this, message] { SendToWindow(message.get()); }});
-	}
-}
-
 void BTextView::SetOpenInWindowMessage(BMessage* message)
 {
 	std::string source;
@@ -231,7 +224,9 @@ void BTextView::ShowScrollBars(int thickness)
 	// A view that scrolls holds a document, which can be saved.
 	std::shared_ptr<TextStore> store = fStore;
 	if (thickness > 0)
-		fTextWidget->save = [store] { ReplySaver::ChooseAndSave(store); };
+		fTextWidget->save = [store, widget = fTextWidget] {
+			ReplySaver::ChooseAndSave(store, widget->saveName);
+		};
 }
 
 void BTextView::SetLimit(size_t bytes)
@@ -252,16 +247,17 @@ std::vector<std::string> KitTestAccess::ContextItems(const BTextView* view)
 {
 	DisplayLock lock;
 	std::vector<std::string> labels;
-	for (const TextWidget::ContextItem& item : view->fTextWidget->contextItems)
-		labels.push_back(item.label);
+	for (const BTextView::MenuEntry& entry : view->fTextWidget->menuEntries)
+		labels.push_back(entry.label);
 	return labels;
 }
 
 void KitTestAccess::ChooseContextItem(BTextView* view, size_t index)
 {
 	DisplayLock lock;
-	if (index < view->fTextWidget->contextItems.size())
-		view->fTextWidget->contextItems[index].chosen();
+	TextWidget* widget = view->fTextWidget;
+	if (index < widget->menuEntries.size() && widget->menuEntries[index].enabled && widget->post)
+		widget->post(BMessage(widget->menuEntries[index].what));
 }
 
 size_t KitTestAccess::ShownBytes(const BTextView* view)

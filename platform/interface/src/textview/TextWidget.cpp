@@ -373,6 +373,7 @@ void TextWidget::draw()
 	draw_box(box(), x(), y(), w() - fBarWidth, h() - fBarWidth, color());
 	fl_push_clip(x(), y(), w() - fBarWidth, h() - fBarWidth);
 	DrawRows();
+	DrawLinks();
 	fl_pop_clip();
 	if (Fl::focus() == this && visible_focus())
 		draw_focus(box(), x(), y(), w() - fBarWidth, h() - fBarWidth);

@@ -18,6 +18,7 @@
 
 #include "LineIndex.h"
 #include "TextStore.h"
+#include "TextView.h"
 
 class FindBar;
 class Fl_Scrollbar;
@@ -31,14 +32,16 @@ public:
 	// what the person typed; `save` is null when the view offers no saving.
 	std::function<void(size_t from, size_t to, const std::string& bytes)> edited;
 	std::function<void()> save;
-	// Items after the view's own in its context menu, each run when chosen.
-	struct ContextItem {
-		std::string label;
-		std::function<void()> chosen;
-	};
-	std::vector<ContextItem> contextItems;
 	// "Open in Window"; null when the view offers none.
 	std::function<void()> openInWindow;
+	// Posts a message to the view's window (links, the program's menu entries).
+	std::function<void(const BMessage& message)> post;
+	std::string saveName;
+	std::vector<BTextView::MenuEntry> menuEntries;
+
+	// Links over byte ranges of the current text (TextWidgetLinks.cpp).
+	void AddLink(size_t from, size_t to, const BMessage& message);
+	void ClearLinks();
 
 	void SetEditable(bool editable);
 	bool Editable() const { return fEditable; }
@@ -114,6 +117,10 @@ private:
 	Selection Selected() const;
 
 	void DrawRows();
+	void DrawLinks();
+	// The link under the point, or -1.
+	int LinkAt(int x, int y) const;
+	void PostLink(int link) const;
 	void DrawNotice(int rowTop);
 	void DrawCaret(const LineIndex::Position& at);
 	void ScrollTo(size_t top, size_t left);
@@ -144,6 +151,12 @@ private:
 	bool fTruncated = false;
 	bool fCaughtUp = true;
 	std::string fNotice;  // where the text stopped, once it did
+	struct Link {
+		size_t from, to;
+		BMessage message;
+	};
+	std::vector<Link> fLinks;
+	int fPressedLink = -1;  // the link a press began on
 
 	size_t fTop = 0;  // first line shown
 	size_t fLeft = 0;  // first column shown

@@ -79,6 +79,9 @@ int TextWidget::handle(int event)
 				}
 				return 1;
 			}
+			fPressedLink = Fl::event_button() == FL_LEFT_MOUSE && !Fl::event_state(FL_SHIFT)
+				? LinkAt(Fl::event_x(), Fl::event_y())
+				: -1;
 			if (Fl::event_state(FL_SHIFT))
 				fCaret = offset;
 			else if (Fl::event_clicks() > 0)
@@ -101,6 +104,9 @@ int TextWidget::handle(int event)
 			Fl::remove_timeout(AutoScroll, this);
 			if (Fl::event_button() == FL_LEFT_MOUSE && fAnchor != fCaret)
 				CopySelection(0);
+			else if (fPressedLink >= 0 && LinkAt(Fl::event_x(), Fl::event_y()) == fPressedLink)
+				PostLink(fPressedLink);
+			fPressedLink = -1;
 			return 1;
 		case FL_MOUSEWHEEL:
 			if (!Fl::event_inside(this))
@@ -129,7 +135,8 @@ int TextWidget::handle(int event)
 		case FL_MOVE:
 			Fl_Group::handle(event);
 			if (window() != nullptr)
-				window()->cursor(Fl::event_inside(TextX(), TextY(), TextWidth(), TextHeight())
+				window()->cursor(LinkAt(Fl::event_x(), Fl::event_y()) >= 0 ? FL_CURSOR_HAND
+						: Fl::event_inside(TextX(), TextY(), TextWidth(), TextHeight())
 						? FL_CURSOR_INSERT
 						: FL_CURSOR_DEFAULT);
 			return 1;
@@ -369,22 +376,23 @@ void TextWidget::ShowMenu(int x, int y)
 			{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0});
 	if (openInWindow)
 		items.push_back({"Open in Window", FL_CTRL + 'n', nullptr, nullptr, 0, 0, 0, 0, 0});
-	size_t own = items.size();
-	// The items may change while the menu is open: the choice runs what was shown.
-	std::vector<ContextItem> extra = contextItems;
-	if (!extra.empty())
+	size_t kitItems = items.size();
+	// The program's entries, copied: the menu's loop may change the widget's.
+	std::vector<BTextView::MenuEntry> entries = menuEntries;
+	if (!entries.empty())
 		items.back().flags |= FL_MENU_DIVIDER;
-	for (const ContextItem& item : extra)
-		items.push_back({item.label.c_str(), 0, nullptr, nullptr, 0, 0, 0, 0, 0});
+	for (const BTextView::MenuEntry& entry : entries)
+		items.push_back({entry.label.c_str(), 0, nullptr, nullptr,
+			entry.enabled ? 0 : FL_MENU_INACTIVE, 0, 0, 0, 0});
 	items.push_back({nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
 	Fl_Widget_Tracker alive(this);
-	const Fl_Menu_Item* chosen = items.data()->popup(x, y);
+	const Fl_Menu_Item* chosen = items.front().popup(x, y);
 	if (alive.deleted() || chosen == nullptr)
 		return;
 	size_t index = size_t(chosen - items.data());
-	if (index >= own) {
-		if (index - own < extra.size())
-			extra[index - own].chosen();
+	if (index >= kitItems) {
+		if (index - kitItems < entries.size() && post)
+			post(BMessage(entries[index - kitItems].what));
 		return;
 	}
 	switch (chosen->shortcut()) {

@@ -39,7 +39,6 @@ BApplication::BApplication(const char* signature, std::vector<outside_post_limit
 	be_app = this;
 	DisplayLoop::Start(fSignature);
 	DisplayLoop::Post([this] {
-		WindowKeys::InstallShortcuts();
 		WindowKeys::Install();
 		FindBar::InstallKeys();
 		QuitSignals::Listen(this);

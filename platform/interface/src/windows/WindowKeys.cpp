@@ -6,6 +6,7 @@
 #include "Application.h"
 #include "Display.h"
 #include "NestedLoops.h"
+#include "WindowShortcuts.h"
 
 namespace {
 
@@ -68,6 +69,8 @@ bool TakeWindowKeys(int event, Fl_Window* window)
 	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr || window->menu_window()
 		|| window->override())
 		return false;
+	if (window->callback() == CloseButtonPressed && WindowShortcuts::Take(window->user_data()))
+		return true;
 	switch (KeyPressed()) {
 		case WindowKey::Other:
 			return false;

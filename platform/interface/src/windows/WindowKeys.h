@@ -14,7 +14,5 @@ namespace WindowKeys {
 
 // On the display thread.
 void Install();
-// The shortcuts windows ask for (BWindow::AddShortcut), taken after the keys above.
-void InstallShortcuts();
 
 }  // namespace WindowKeys

@@ -1,54 +1,69 @@
-// Shortcuts a window asks for: Ctrl with a letter (and Shift), taken before the view
-// with the keyboard sees the key, and posted to the window.
+#include "WindowShortcuts.h"
+
 #include <FL/Fl.H>
-#include <FL/Fl_Window.H>
 
 #include <cctype>
 
-#include "Application.h"
 #include "Display.h"
 #include "Window.h"
-#include "WindowKeys.h"
 
-struct WindowShortcuts {
-	static bool Take(int event, Fl_Window* window);
-};
+namespace {
 
-bool WindowShortcuts::Take(int event, Fl_Window* window)
+uint32 KeyOfEvent()
 {
-	if (event != FL_KEYBOARD || window == nullptr || Fl::grab() != nullptr || window->menu_window()
-		|| be_app == nullptr)
-		return false;
-	for (int32 i = 0; BWindow* kitWindow = be_app->WindowAt(i); i++) {
-		if (kitWindow == window->user_data())
-			return kitWindow->TakeShortcut();
-	}
-	return false;
+	int key = Fl::event_key();
+	if (key == FL_Enter || key == FL_KP_Enter)
+		return B_ENTER;
+	if (key == FL_Escape)
+		return B_ESCAPE;
+	if (key > 0 && key < 0x80)
+		return uint32(std::tolower(key));
+	return 0;
+}
+
+uint32 ModifiersOfEvent()
+{
+	int state = Fl::event_state();
+	uint32 modifiers = 0;
+	if ((state & FL_CTRL) != 0)
+		modifiers |= B_CONTROL_KEY;
+	if ((state & FL_SHIFT) != 0)
+		modifiers |= B_SHIFT_KEY;
+	if ((state & (FL_ALT | FL_META)) != 0)
+		modifiers |= B_OPTION_KEY;
+	return modifiers;
+}
+
+}  // namespace
+
+bool WindowShortcuts::Take(void* window)
+{
+	uint32 key = KeyOfEvent();
+	return key != 0 && static_cast<BWindow*>(window)->TakeShortcut(key, ModifiersOfEvent());
 }
 
 void BWindow::AddShortcut(uint32 key, uint32 modifiers, BMessage* message)
 {
+	std::unique_ptr<BMessage> owned(message);
+	if (key < 0x80)
+		key = uint32(std::tolower(int(key)));
 	DisplayLock lock;
-	fShortcuts.push_back({uint32(std::tolower(int(key))), modifiers & B_SHIFT_KEY,
-		std::shared_ptr<BMessage>(message)});
+	for (Shortcut& shortcut : fShortcuts) {
+		if (shortcut.key == key && shortcut.modifiers == modifiers) {
+			shortcut.message = std::move(owned);
+			return;
+		}
+	}
+	fShortcuts.push_back({key, modifiers, std::move(owned)});
 }
 
-bool BWindow::TakeShortcut()
+bool BWindow::TakeShortcut(uint32 key, uint32 modifiers)
 {
-	int state = Fl::event_state() & (FL_CTRL | FL_ALT | FL_META | FL_SHIFT);
-	if ((state & (FL_CTRL | FL_ALT | FL_META)) != FL_CTRL)
-		return false;
-	uint32 shift = (state & FL_SHIFT) != 0 ? uint32(B_SHIFT_KEY) : 0u;
 	for (const Shortcut& shortcut : fShortcuts) {
-		if (shortcut.key == uint32(Fl::event_key()) && shortcut.modifiers == shift) {
+		if (shortcut.key == key && shortcut.modifiers == modifiers && shortcut.message) {
 			PostMessage(shortcut.message.get());
 			return true;
 		}
 	}
 	return false;
-}
-
-void WindowKeys::InstallShortcuts()
-{
-	DisplayEvents::AddFilter(WindowShortcuts::Take);
 }
