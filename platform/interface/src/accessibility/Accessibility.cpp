@@ -1,10 +1,8 @@
 #include "Accessibility.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include <image.h>
 
 #include <atomic>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -41,31 +39,18 @@ AccessSink* Sink()
 	return sSink.load(std::memory_order_acquire);
 }
 
-// Beside the program: <prefix>/bin/zembrik and <prefix>/lib/zembrik/ after installing,
-// build/app/zembrik and build/lib/zembrik/ in the build tree.
-std::string ModulePath()
-{
-	char self[PATH_MAX];
-	ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-	if (length <= 0)
-		return std::string();
-	std::string path(self, size_t(length));
-	return path.substr(0, path.rfind('/')) + "/../lib/zembrik/libzembrik-access.so";
-}
-
 // On the watch's thread, once the desktop says assistive technology is on.
 void LoadModule()
 {
-	std::string path = ModulePath();
-	void* module = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-	auto start = module != nullptr
-		? reinterpret_cast<AccessModuleStart>(dlsym(module, ZEMBRIK_ACCESS_START))
-		: nullptr;
-	if (start == nullptr) {
-		std::fprintf(stderr, "Zembrik: accessibility is on, but %s\n", dlerror());
+	image_id module = load_add_on("libzembrik-access.so");
+	void* start = nullptr;
+	if (module < 0
+		|| get_image_symbol(module, ZEMBRIK_ACCESS_START, B_SYMBOL_TYPE_TEXT, &start) != B_OK) {
+		std::fprintf(stderr, "Zembrik: accessibility is on, but %s\n",
+			module < 0 ? add_on_load_error() : "its module has no start");
 		return;
 	}
-	AccessSink* sink = start(&AccessibleKit::Instance());
+	AccessSink* sink = reinterpret_cast<AccessModuleStart>(start)(&AccessibleKit::Instance());
 	sSink.store(sink, std::memory_order_release);
 	DisplayLoop::Post([sink] {
 		AccessibleKit::Instance().WatchFocus(sink);
