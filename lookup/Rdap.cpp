@@ -46,13 +46,9 @@ void LinkReferral(BTextView* view, const std::string& shown, const std::string& 
 
 }  // namespace
 
-// `url` empty: look up `query` at the server the bootstrap names.
+// `url` empty: look up `query` at the server the bootstrap names. The view is empty.
 void ZembrikWindow::Rdap(const std::string& query, const std::string& url)
 {
-	fResponse->SetText("");
-	fReferral.reset();
-	fRdapBody.clear();
-	fRdapReferral.clear();
 	ShowMenuEntries(true);
 	LookupSink sink;
 	sink.setStatus = [this](const char* text) { fStatus->SetText(text); };
@@ -94,8 +90,10 @@ void ZembrikWindow::ShowRawRdapReply()
 
 void ZembrikWindow::FollowRdapReferral()
 {
-	// A copy: the lookup forgets the referral it follows.
+	// A copy: forgetting the reply forgets the referral it offered.
 	std::string url = fRdapReferral;
-	if (!url.empty())
-		Rdap("", url);
+	if (url.empty())
+		return;
+	ForgetLastReply();
+	Rdap("", url);
 }

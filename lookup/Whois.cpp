@@ -41,12 +41,19 @@ std::string ReplyReceived(size_t lines)
 
 }  // namespace
 
-void ZembrikWindow::Whois()
+// The view's text, and what the last reply offered with it.
+void ZembrikWindow::ForgetLastReply()
 {
 	fResponse->SetText("");
-	fReferral.reset();  // its link went with the text
+	fReferral.reset();
 	fRdapBody.clear();
 	fRdapReferral.clear();
+	fRdapReferralHost.clear();
+}
+
+void ZembrikWindow::Whois()
+{
+	ForgetLastReply();
 	BMenuItem* marked = fServerMenu->FindMarked();
 	if (marked == nullptr) {
 		ShowMenuEntries(false);

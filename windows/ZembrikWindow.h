@@ -45,6 +45,7 @@ private:
 	// Offers the last reply's referral, unless it leads to a server asked already.
 	void OfferReferral();
 	void ShowMenuEntries(bool running);
+	void ForgetLastReply();
 	static bool EchoReplies();
 
 	BRect fWhoisFrame;
