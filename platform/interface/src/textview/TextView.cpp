@@ -81,6 +81,7 @@ BTextView::BTextView(BRect frame, const char* name, BRect, uint32 resizingMode, 
 	fTextWidget->edited = [this](size_t from, size_t to, const std::string& bytes) {
 		Edited(from, to, bytes);
 	};
+	fTextWidget->post = [this](const BMessage& posted) { SendToWindow(&posted); };
 	SetWidget(fTextWidget);
 }
 

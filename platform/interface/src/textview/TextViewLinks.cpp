@@ -12,14 +12,12 @@ void BTextView::AddLink(int32 start, int32 finish, const BMessage* message)
 		return;
 	DisplayLock lock;
 	fHasLinks = true;
-	fTextWidget->post = [this](const BMessage& posted) { SendToWindow(&posted); };
 	fTextWidget->AddLink(size_t(start), size_t(finish), *message);
 }
 
 void BTextView::SetMenuEntries(const std::vector<MenuEntry>& entries)
 {
 	DisplayLock lock;
-	fTextWidget->post = [this](const BMessage& posted) { SendToWindow(&posted); };
 	fTextWidget->menuEntries = entries;
 }
 
