@@ -81,7 +81,11 @@ struct KitTestAccess {
 		std::vector<int> items;  // the items in view, top to bottom (no separators)
 		std::vector<int> middles;  // the screen y of each one's middle
 		std::vector<std::string> labels;  // as drawn ("" until drawn)
+		std::vector<std::string> shortcuts;  // shown on the right, or ""
+		std::vector<bool> enabled;  // false: dimmed, can't be chosen
+		std::vector<int> dividers;  // the screen y of each separator's middle
 	};
+	// Also a text view's context menu.
 	static ShownPopUp OpenPopUp();
 	// Seconds without progress after which a selection transfer, in either direction,
 	// is given up; 0 for the usual.

@@ -14,6 +14,8 @@ public:
 		int32 item;  // index of the kit's item in its menu
 		bool separator;
 		bool marked;
+		std::string shortcut = {};  // shown on the right ("Ctrl+C"), or none
+		bool enabled = true;  // a disabled row is dimmed and can't be chosen
 	};
 
 	PopUpList(std::vector<Row> rows, int rowHeight, int separatorHeight);
@@ -25,7 +27,10 @@ public:
 	int TotalHeight() const { return fTops.back(); }
 	// The row covering height y, or -1 outside the list.
 	int RowAt(int y) const;
-	bool Selectable(int row) const { return row >= 0 && row < Count() && !At(row).separator; }
+	bool Selectable(int row) const
+	{
+		return row >= 0 && row < Count() && !At(row).separator && At(row).enabled;
+	}
 
 	// The first marked row, or -1.
 	int Marked() const;

@@ -3,6 +3,7 @@
 #include <FL/Fl.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/fl_draw.H>
+#include <FL/x.H>
 
 #include <algorithm>
 #include <cctype>
@@ -19,6 +20,7 @@ namespace {
 constexpr int kLeading = 4;  // a row is the font's height and this much
 constexpr int kSeparatorHeight = 8;
 constexpr int kTextInset = 3;  // between the mark column or edge and the text
+constexpr int kShortcutGap = 24;  // between the longest label and the shortcuts
 constexpr int kDragDistance = 4;  // pointer travel that makes a press a drag
 constexpr int kWheelRows = 3;
 
@@ -51,32 +53,55 @@ double TextWidth(const std::string& text)
 PopUpMenu* PopUpMenu::Open(std::vector<PopUpList::Row> rows, bool radio, int anchorX, int anchorY,
 	int anchorWidth, int anchorHeight, bool fromKeyboard, Done done)
 {
-	fl_font(Look::kFont, Look::FontSize());
-	double widest = 0;
-	for (const PopUpList::Row& row : rows) {
-		if (!row.separator)
-			widest = std::max(widest, TextWidth(row.label));
-	}
-	PopUpList list(std::move(rows), RowHeight(), Look::Pixels(kSeparatorHeight));
-	Fl_Group::current(nullptr);
-	auto* popUp = new PopUpMenu(std::move(list), radio, int(widest + 0.5), anchorX, anchorY,
-		anchorWidth, anchorHeight);
-	popUp->fDone = std::move(done);
+	PopUpMenu* popUp = Make(std::move(rows), radio, anchorX, anchorY, anchorWidth, anchorHeight);
 	int marked = popUp->fList.Marked();
 	popUp->fSelected = marked >= 0 || !fromKeyboard ? marked : popUp->fList.End(-1);
 	popUp->ScrollTo(popUp->fList.Reveal(popUp->fSelected, popUp->fOffset, popUp->ListHeight()));
-	popUp->fOpenedAtX = Fl::event_x_root();
-	popUp->fOpenedAtY = Fl::event_y_root();
-	popUp->show();
-	Fl::grab(popUp);
-	sOpen = popUp;
-	DisplayEvents::AddFilter(GiveWayToClose);
+	popUp->Start(std::move(done));
 	return popUp;
 }
 
-PopUpMenu::PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, int anchorY,
+PopUpMenu* PopUpMenu::OpenAt(std::vector<PopUpList::Row> rows, int x, int y, Done done)
+{
+	PopUpMenu* popUp = Make(std::move(rows), false, x, y, 0, 0);
+	popUp->PlaceBeside(x, y);
+	popUp->Start(std::move(done));
+	return popUp;
+}
+
+PopUpMenu* PopUpMenu::Make(std::vector<PopUpList::Row> rows, bool radio, int anchorX, int anchorY,
 	int anchorWidth, int anchorHeight)
-	: Fl_Double_Window(1, 1), fList(std::move(list)), fRadio(radio)
+{
+	fl_font(Look::kFont, Look::FontSize());
+	double widest = 0, widestShortcut = 0;
+	for (const PopUpList::Row& row : rows) {
+		if (row.separator)
+			continue;
+		widest = std::max(widest, TextWidth(row.label));
+		widestShortcut = std::max(widestShortcut, TextWidth(row.shortcut));
+	}
+	int shortcutWidth =
+		widestShortcut > 0 ? int(widestShortcut + 0.5) + Look::Pixels(kShortcutGap) : 0;
+	PopUpList list(std::move(rows), RowHeight(), Look::Pixels(kSeparatorHeight));
+	Fl_Group::current(nullptr);
+	return new PopUpMenu(std::move(list), radio, int(widest + 0.5), shortcutWidth, anchorX, anchorY,
+		anchorWidth, anchorHeight);
+}
+
+void PopUpMenu::Start(Done done)
+{
+	fDone = std::move(done);
+	fOpenedAtX = Fl::event_x_root();
+	fOpenedAtY = Fl::event_y_root();
+	show();
+	Fl::grab(this);
+	sOpen = this;
+	DisplayEvents::AddFilter(GiveWayToClose);
+}
+
+PopUpMenu::PopUpMenu(PopUpList list, bool radio, int labelWidth, int shortcutWidth, int anchorX,
+	int anchorY, int anchorWidth, int anchorHeight)
+	: Fl_Double_Window(1, 1), fList(std::move(list)), fRadio(radio), fShortcutWidth(shortcutWidth)
 {
 	box(FL_UP_BOX);
 	set_override();
@@ -88,7 +113,7 @@ PopUpMenu::PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, in
 	bool scrolls = listHeight < fList.TotalHeight();
 	int scrollbarWidth = scrolls ? Look::Pixels(float(Fl::scrollbar_size())) : 0;
 	int natural = 2 * border + MarkWidth(radio, fList) + 2 * Look::Pixels(kTextInset) + labelWidth
-		+ scrollbarWidth;
+		+ shortcutWidth + scrollbarWidth;
 	// Wide enough for the labels, up to half the screen; longer labels are cut.
 	int widest = std::min(workWidth, std::max(anchorWidth, workWidth / 2));
 	int width = std::min(std::max(natural, anchorWidth), widest);
@@ -101,7 +126,8 @@ PopUpMenu::PopUpMenu(PopUpList list, bool radio, int labelWidth, int anchorX, in
 	if (!scrolls)
 		fScrollbar->hide();
 	end();
-	fTextWidth = ListWidth() - MarkWidth(radio, fList) - 2 * Look::Pixels(kTextInset);
+	fTextWidth =
+		ListWidth() - MarkWidth(radio, fList) - 2 * Look::Pixels(kTextInset) - fShortcutWidth;
 	int x = std::clamp(anchorX, workX, std::max(workX, workX + workWidth - width));
 	position(x, anchorY);
 	Place(anchorY, anchorHeight, workY, workHeight);
@@ -119,6 +145,19 @@ void PopUpMenu::Place(int anchorY, int anchorHeight, int workY, int workHeight)
 	int top = std::clamp(wanted, workY, std::max(workY, workY + workHeight - h()));
 	position(x(), top);
 	ScrollTo(top - wanted);
+}
+
+// As a desktop's context menu: right of and below the point, or left of or above it
+// where the screen has no room.
+void PopUpMenu::PlaceBeside(int pointX, int pointY)
+{
+	int workX, workY, workWidth, workHeight;
+	Fl::screen_work_area(workX, workY, workWidth, workHeight, pointX, pointY);
+	int left = pointX + w() <= workX + workWidth ? pointX : pointX - w();
+	int top = pointY + h() <= workY + workHeight ? pointY : pointY - h();
+	position(std::clamp(left, workX, std::max(workX, workX + workWidth - w())),
+		std::clamp(top, workY, std::max(workY, workY + workHeight - h())));
+	ScrollTo(0);
 }
 
 void PopUpMenu::Abandon()
@@ -144,6 +183,16 @@ bool PopUpMenu::IsOpen()
 	return sOpen != nullptr;
 }
 
+void PopUpMenu::Choose(int32 item)
+{
+	for (int row = 0; row < fList.Count(); row++) {
+		if (fList.Selectable(row) && fList.At(row).item == item) {
+			Close(row);
+			return;
+		}
+	}
+}
+
 int32 PopUpMenu::ChosenItem()
 {
 	if (sOpen == nullptr || !sOpen->fList.Selectable(sOpen->fSelected))
@@ -166,11 +215,19 @@ void PopUpMenu::Release()
 }
 
 // FLTK drops a close request that comes during a grab; the pop-up gives way to it.
+// Focus lost to another window closes it too, as a desktop menu does.
 bool PopUpMenu::GiveWayToClose(int event, Fl_Window* window)
 {
-	if (event == FL_CLOSE && sOpen != nullptr && window != sOpen)
+	if ((event == FL_CLOSE || LostFocus(event)) && sOpen != nullptr && window != sOpen)
 		sOpen->Close(-1);
 	return false;
+}
+
+// Not the focus moves that taking and giving back the grab make.
+bool PopUpMenu::LostFocus(int event)
+{
+	return event == FL_UNFOCUS && fl_xevent != nullptr && fl_xevent->type == FocusOut
+		&& (fl_xevent->xfocus.mode == NotifyNormal || fl_xevent->xfocus.mode == NotifyWhileGrabbed);
 }
 
 void PopUpMenu::ScrollbarMoved(Fl_Widget*, void* data)
@@ -223,10 +280,14 @@ int PopUpMenu::handle(int event)
 {
 	switch (event) {
 		case FL_KEYBOARD:
-			// A shortcut (Ctrl+Q) closes the menu and goes on to the windows.
+			// A shortcut (Ctrl+Q) closes the menu and goes on to the window with the
+			// focus, as if the menu had not been open.
 			if (Fl::event_state(FL_CTRL | FL_ALT | FL_META) && !IsModifierOnly(Fl::event_key())) {
 				Close(-1);
-				return 0;
+				if (Fl_Window* focused =
+						Fl::focus() != nullptr ? Fl::focus()->top_window() : nullptr)
+					Fl::handle(FL_KEYBOARD, focused);
+				return 1;
 			}
 			HandleKey();
 			return 1;  // while open, every other key is the menu's
@@ -362,11 +423,26 @@ void PopUpMenu::DrawRow(int row, int y)
 	int markWidth = MarkWidth(fRadio, fList);
 	if (markWidth > 0 && (fRadio || fList.At(row).marked))
 		DrawMark(x + Look::Pixels(2), y, height, fList.At(row).marked);
-	fl_color(selected ? fl_contrast(FL_FOREGROUND_COLOR, FL_SELECTION_COLOR) : FL_FOREGROUND_COLOR);
+	Fl_Color ink = selected     ? fl_contrast(FL_FOREGROUND_COLOR, FL_SELECTION_COLOR)
+		: fList.At(row).enabled ? FL_FOREGROUND_COLOR
+								: fl_inactive(FL_FOREGROUND_COLOR);
+	fl_color(ink);
 	fl_font(Look::kFont, Look::FontSize());
 	const std::string& label = ShownLabel(row);
 	int baseline = y + (height - fl_height()) / 2 + fl_height() - fl_descent();
 	fl_draw(label.c_str(), int(label.size()), x + markWidth + Look::Pixels(kTextInset), baseline);
+	DrawShortcut(row, baseline);
+}
+
+// Right-aligned in its column, in the row's ink.
+void PopUpMenu::DrawShortcut(int row, int baseline) const
+{
+	const std::string& shortcut = fList.At(row).shortcut;
+	if (shortcut.empty())
+		return;
+	int right = Border() + ListWidth() - Look::Pixels(kTextInset);
+	fl_draw(shortcut.c_str(), int(shortcut.size()), right - int(TextWidth(shortcut) + 0.5),
+		baseline);
 }
 
 // A radio item's circle, filled when marked; a check for a marked item elsewhere.
@@ -418,13 +494,18 @@ KitTestAccess::ShownPopUp KitTestAccess::OpenPopUp()
 	for (int row = std::max(0, first); row < list.Count(); row++) {
 		if (list.Top(row) >= popUp->fOffset + popUp->ListHeight())
 			break;
-		if (list.At(row).separator)
+		int middle =
+			popUp->y() + popUp->Border() + list.Top(row) - popUp->fOffset + list.Height(row) / 2;
+		if (list.At(row).separator) {
+			shown.dividers.push_back(middle);
 			continue;
+		}
 		auto drawn = popUp->fShown.find(row);
 		shown.items.push_back(list.At(row).item);
-		shown.middles.push_back(
-			popUp->y() + popUp->Border() + list.Top(row) - popUp->fOffset + list.Height(row) / 2);
+		shown.middles.push_back(middle);
 		shown.labels.push_back(drawn != popUp->fShown.end() ? drawn->second : "");
+		shown.shortcuts.push_back(list.At(row).shortcut);
+		shown.enabled.push_back(list.At(row).enabled);
 	}
 	return shown;
 }

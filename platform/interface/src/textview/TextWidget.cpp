@@ -79,6 +79,7 @@ TextWidget::TextWidget(int x, int y, int w, int h, std::shared_ptr<TextStore> st
 TextWidget::~TextWidget()
 {
 	Fl::remove_timeout(AutoScroll, this);
+	CloseMenu();
 }
 
 void TextWidget::SetEditable(bool editable)

@@ -4,7 +4,7 @@
 // lines of any length draw at once. Scroll bars, selection, the clipboard, a context
 // menu and, in an editable view, typing. With the display lock held.
 // TextWidget.cpp takes in, scrolls and draws; TextWidgetInput.cpp handles the mouse and
-// the keyboard.
+// the keyboard; TextWidgetMenu.cpp the context menu.
 #pragma once
 
 #include <FL/Fl_Group.H>
@@ -22,6 +22,7 @@
 
 class FindBar;
 class Fl_Scrollbar;
+class PopUpMenu;
 
 class TextWidget : public Fl_Group {
 public:
@@ -82,6 +83,8 @@ public:
 	FindBar& Find();
 	// Asks for a window of the view's own text, when the view offers one.
 	void OpenInWindow();
+	// The context menu while it is open, else null (TextWidgetMenu.cpp).
+	PopUpMenu* ContextMenu() const { return fMenu; }
 
 	int handle(int event) override;
 	void draw() override;
@@ -136,7 +139,11 @@ private:
 	size_t MovedCaret(int key) const;
 	void ReplaceSelection(const char* bytes, size_t length);
 	void Paste(int clipboard);
+	// At a point of the widget's window.
 	void ShowMenu(int x, int y);
+	void ShowMenuAtCaret();
+	void CloseMenu();
+	void PostEntry(uint32 what) const;
 	void Save();
 	static void AutoScroll(void* data);
 	static void Scrolled(Fl_Widget* bar, void* data);
@@ -166,6 +173,7 @@ private:
 	bool fEditable = true;
 
 	FindBar* fFind = nullptr;  // a child, once asked for
+	PopUpMenu* fMenu = nullptr;  // the context menu while open
 	Fl_Scrollbar* fVertical;
 	Fl_Scrollbar* fHorizontal;
 	int fBarWidth = 0;

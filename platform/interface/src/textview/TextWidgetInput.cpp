@@ -1,8 +1,7 @@
-// A text view's widget: the mouse, the keyboard and the context menu.
+// A text view's widget: the mouse and the keyboard.
 #include "TextWidget.h"
 
 #include <FL/Fl.H>
-#include <FL/Fl_Menu_Item.H>
 #include <FL/Fl_Scrollbar.H>
 #include <FL/Fl_Window.H>
 
@@ -238,7 +237,7 @@ int TextWidget::HandleKey()
 		}
 	}
 	if (key == FL_Menu || (shift && key == FL_F + 10)) {
-		ShowMenu(TextX(), TextY());
+		ShowMenuAtCaret();
 		return 1;
 	}
 	if (other)
@@ -362,55 +361,6 @@ void TextWidget::Paste(int clipboard)
 		if (!alive->deleted())
 			ReplaceSelection(text.data(), text.size());
 	});
-}
-
-void TextWidget::ShowMenu(int x, int y)
-{
-	std::vector<Fl_Menu_Item> items = {
-		{"Copy", FL_CTRL + 'c', nullptr, nullptr, fAnchor != fCaret ? 0 : FL_MENU_INACTIVE, 0, 0, 0,
-			0},
-		{"Select All", FL_CTRL + 'a', nullptr, nullptr, 0, 0, 0, 0, 0},
-	};
-	if (save)
-		items.push_back(
-			{"Save Reply As\xE2\x80\xA6", FL_CTRL + 's', nullptr, nullptr, 0, 0, 0, 0, 0});
-	if (openInWindow)
-		items.push_back({"Open in Window", FL_CTRL + 'n', nullptr, nullptr, 0, 0, 0, 0, 0});
-	size_t kitItems = items.size();
-	// The program's entries, copied: the menu's loop may change the widget's.
-	std::vector<BTextView::MenuEntry> entries = menuEntries;
-	if (!entries.empty())
-		items.back().flags |= FL_MENU_DIVIDER;
-	for (const BTextView::MenuEntry& entry : entries)
-		items.push_back({entry.label.c_str(), 0, nullptr, nullptr,
-			entry.enabled ? 0 : FL_MENU_INACTIVE, 0, 0, 0, 0});
-	items.push_back({nullptr, 0, nullptr, nullptr, 0, 0, 0, 0, 0});
-	Fl_Widget_Tracker alive(this);
-	const Fl_Menu_Item* chosen = items.front().popup(x, y);
-	if (alive.deleted() || chosen == nullptr)
-		return;
-	size_t index = size_t(chosen - items.data());
-	if (index >= kitItems) {
-		if (index - kitItems < entries.size() && post)
-			post(BMessage(entries[index - kitItems].what));
-		return;
-	}
-	switch (chosen->shortcut()) {
-		case FL_CTRL + 'c':
-			CopySelection(1);
-			break;
-		case FL_CTRL + 'a':
-			SelectAll();
-			break;
-		case FL_CTRL + 's':
-			Save();
-			break;
-		case FL_CTRL + 'n':
-			OpenInWindow();
-			break;
-		default:
-			break;
-	}
 }
 
 void TextWidget::OpenInWindow()
