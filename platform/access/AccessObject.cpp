@@ -1,7 +1,10 @@
 #include "AccessObject.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "AccessTree.h"
 
@@ -112,7 +115,8 @@ void AddKitStates(const Node& node, AtkStateSet* states)
 		ATK_STATE_SELECTABLE_TEXT);
 	add(description.role == AccessRole::Alert, ATK_STATE_MODAL);
 	add(description.role == AccessRole::ComboBox, ATK_STATE_EXPANDABLE);
-	add(!node.children.empty() && node.children.front()->open, ATK_STATE_EXPANDED);
+	add(description.role == AccessRole::ComboBox && node.Menu() != nullptr && node.Menu()->open,
+		ATK_STATE_EXPANDED);
 }
 
 AtkStateSet* RefStateSet(AtkObject* object)
@@ -144,12 +148,14 @@ AtkStateSet* RefStateSet(AtkObject* object)
 		case NodeKind::MenuItem:
 			if (node->item.separator)
 				break;
-			for (AtkStateType state :
-				{ATK_STATE_ENABLED, ATK_STATE_SENSITIVE, ATK_STATE_SELECTABLE})
-				atk_state_set_add_state(states, state);
+			// A disabled item is shown, but can be neither focused nor chosen.
+			if (node->item.enabled) {
+				for (AtkStateType state : {ATK_STATE_ENABLED, ATK_STATE_SENSITIVE,
+						 ATK_STATE_SELECTABLE, ATK_STATE_FOCUSABLE})
+					atk_state_set_add_state(states, state);
+			}
 			if (node->radio)
 				atk_state_set_add_state(states, ATK_STATE_CHECKABLE);
-			atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
 			if (node->parent->chosen == node)
 				atk_state_set_add_state(states, ATK_STATE_FOCUSED);
 			if (node->parent->open) {
@@ -268,9 +274,26 @@ const gchar* GetActionDescription(AtkAction* action, gint index)
 	return std::strcmp(name, "press") == 0 ? "Opens the menu" : "Activates it";
 }
 
-const gchar* GetKeyBinding(AtkAction*, gint)
+// ATK's form, "mnemonic;path;accelerator": an item's shortcut ("Ctrl+C") as the
+// accelerator "<Control>c".
+const gchar* GetKeyBinding(AtkAction* action, gint index)
 {
-	return "";
+	Node* node = NodeOf(action);
+	if (index != 0 || node == nullptr || node->kind != NodeKind::MenuItem
+		|| node->item.shortcut.empty())
+		return "";
+	std::string accelerator;
+	std::string rest = node->item.shortcut;
+	for (const auto& [shown, atk] : {std::pair<const char*, const char*>{"Ctrl+", "<Control>"},
+			 {"Shift+", "<Shift>"}, {"Alt+", "<Alt>"}}) {
+		if (rest.rfind(shown, 0) == 0) {
+			accelerator += atk;
+			rest.erase(0, std::strlen(shown));
+		}
+	}
+	for (char& c : rest)
+		c = char(std::tolower(static_cast<unsigned char>(c)));
+	return KeepName(ATK_OBJECT(action), "zk-keybinding", ";;" + accelerator + rest);
 }
 
 gboolean DoAction(AtkAction* action, gint index)
@@ -280,7 +303,8 @@ gboolean DoAction(AtkAction* action, gint index)
 		return FALSE;
 	if (node->kind == NodeKind::MenuItem) {
 		Node* field = node->Field();
-		return field != nullptr && Tree().Source().Choose(field->key, node->itemIndex);
+		return field != nullptr && node->item.enabled
+			&& Tree().Source().Choose(field->key, node->itemIndex);
 	}
 	return node->kind == NodeKind::Kit && Tree().Source().Press(node->key);
 }
@@ -557,9 +581,7 @@ Node* MenuOf(AtkSelection* selection)
 	Node* node = NodeOf(selection);
 	if (node == nullptr)
 		return nullptr;
-	if (node->kind == NodeKind::Menu)
-		return node;
-	return node->children.empty() ? nullptr : node->children.front().get();
+	return node->kind == NodeKind::Menu ? node : node->Menu();
 }
 
 Node* ItemAt(AtkSelection* selection, gint index)
@@ -574,7 +596,7 @@ gboolean SelectItem(AtkSelection* selection, gint index)
 {
 	Node* item = ItemAt(selection, index);
 	Node* field = item != nullptr ? item->Field() : nullptr;
-	return field != nullptr && !item->item.separator
+	return field != nullptr && !item->item.separator && item->item.enabled
 		&& Tree().Source().Choose(field->key, item->itemIndex);
 }
 

@@ -86,6 +86,15 @@ int Node::IndexInParent() const
 	return -1;
 }
 
+Node* Node::Menu() const
+{
+	for (const std::unique_ptr<Node>& child : children) {
+		if (child->kind == NodeKind::Menu)
+			return child.get();
+	}
+	return nullptr;
+}
+
 Node* Node::Field() const
 {
 	const Node* menu = kind == NodeKind::MenuItem ? parent : this;
@@ -289,10 +298,10 @@ void AccessTree::Refresh(Node* node)
 void AccessTree::MenuChanged(AccessKey field)
 {
 	Node* node = Find(field);
+	Node* menu = node != nullptr ? node->Menu() : nullptr;
 	AccessMenu kitMenu;
-	if (node == nullptr || node->children.empty() || !fSource->ReadMenu(field, &kitMenu))
+	if (menu == nullptr || !fSource->ReadMenu(field, &kitMenu))
 		return;
-	Node* menu = node->children.front().get();
 	if (SameItems(menu->children, kitMenu)) {
 		ApplyMarks(menu, kitMenu);
 		return;
@@ -310,16 +319,33 @@ void AccessTree::MenuChanged(AccessKey field)
 }
 
 // The open pop-up's chosen row is the focused item of the field's menu; when it closes
-// the field has the focus again.
+// the field has the focus again. A text view's context menu is made as it opens, from
+// the rows it has then, and dropped as it closes.
 void AccessTree::MenuOpen(AccessKey field, bool open, int item)
 {
 	Node* node = Find(field);
-	if (node == nullptr || node->children.empty())
+	if (node == nullptr)
 		return;
-	Node* menu = node->children.front().get();
+	bool context = node->role == AccessRole::Text;
+	Node* menu = node->Menu();
+	if (menu == nullptr && context && open) {
+		std::unique_ptr<Node> made = MakeMenu(node);
+		menu = made.get();
+		Adopt(node, std::move(made));
+	}
+	if (menu == nullptr)
+		return;
+	ShowMenuState(node, menu, open, item);
+	if (context && !open)
+		Drop(menu);
+}
+
+void AccessTree::ShowMenuState(Node* node, Node* menu, bool open, int item)
+{
 	if (open != menu->open) {
 		menu->open = open;
-		atk_object_notify_state_change(node->object, ATK_STATE_EXPANDED, open);
+		if (node->role == AccessRole::ComboBox)
+			atk_object_notify_state_change(node->object, ATK_STATE_EXPANDED, open);
 		atk_object_notify_state_change(menu->object, ATK_STATE_SHOWING, open);
 	}
 	Node* chosen = open && item >= 0 && size_t(item) < menu->children.size()
@@ -332,7 +358,7 @@ void AccessTree::MenuOpen(AccessKey field, bool open, int item)
 	menu->chosen = chosen;
 	if (chosen != nullptr)
 		atk_object_notify_state_change(chosen->object, ATK_STATE_FOCUSED, TRUE);
-	else if (!open && fFocusNode == field)
+	else if (!open && fFocusNode == node->key)
 		atk_object_notify_state_change(node->object, ATK_STATE_FOCUSED, TRUE);
 }
 

@@ -1,7 +1,7 @@
 // The accessible objects of the kit's windows and views, on the module's GLib thread.
 //
 // Every node stands for a kit node (window, alert, view, a part of an alert), or for a
-// combo box's menu and its items. Nodes are made when their window appears and dropped
+// combo box's menu and its items, or a text view's context menu while it is open. Nodes are made when their window appears and dropped
 // when it goes; what they say (name, state, text) is read from the kit when asked, except
 // texts, which are mirrored so that character offsets are cheap.
 //
@@ -49,7 +49,8 @@ struct Node {
 	int selectionStart = 0, selectionEnd = 0;
 
 	int IndexInParent() const;
-	Node* Field() const;  // the combo box of a menu or an item
+	Node* Field() const;  // the combo box (or text view) of a menu or an item
+	Node* Menu() const;  // a combo box's menu, a text view's open context menu, or null
 };
 
 // Which text views the sink passes on every change of (status lines), and which it
@@ -105,6 +106,7 @@ private:
 	// With `more`, stops after the first piece told, saying whether there is more.
 	bool ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell, bool* more);
 	void ApplyMarks(Node* menu, const AccessMenu& kitMenu);
+	void ShowMenuState(Node* node, Node* menu, bool open, int item);
 	size_t CharOfViewByte(Node* node, size_t byte);
 	void Announce(Node* node, const std::string& text);
 	Node* NoticeOf(Node* node);

@@ -47,6 +47,8 @@ struct AccessMenuItem {
 	std::string label;
 	bool marked = false;
 	bool separator = false;
+	bool enabled = true;
+	std::string shortcut = {};  // as shown ("Ctrl+C"), or none
 };
 
 struct AccessMenu {
@@ -88,8 +90,8 @@ public:
 	// Something to say at once, as coming from `view`; UTF-8.
 	virtual void Announce(AccessKey view, const std::string& text) = 0;
 	virtual void MenuChanged(AccessKey field) = 0;
-	// The pop-up of a menu field is open with item `item` chosen in it (-1: none), or
-	// (`open` false) it has closed.
+	// The pop-up of a menu field, or a text view's context menu, is open with item `item`
+	// chosen in it (-1: none), or (`open` false) it has closed.
 	virtual void MenuOpen(AccessKey field, bool open, int item) = 0;
 	// The keyboard focus moved to `node` (null: nowhere) in `window` (null: another
 	// program has the focus).
@@ -114,11 +116,12 @@ public:
 		size_t* total) = 0;
 	virtual bool ReadEntry(AccessKey entry, std::string* text, AccessCaret* caret) = 0;
 	virtual bool ReadCaret(AccessKey view, AccessCaret* caret) = 0;
+	// A menu field's menu, or a text view's context menu while it is open.
 	virtual bool ReadMenu(AccessKey field, AccessMenu* menu) = 0;
 
 	// Acts as a person would; the action runs on the display thread soon after.
 	virtual bool Press(AccessKey node) = 0;  // a button; a menu field opens
-	virtual bool Choose(AccessKey field, int index) = 0;
+	virtual bool Choose(AccessKey field, int index) = 0;  // a menu's item, as clicked
 	virtual bool Focus(AccessKey node) = 0;
 	// Replaces bytes [start, end) of a text field's shown text with `text`.
 	virtual bool EditEntry(AccessKey entry, int start, int end, const std::string& text) = 0;

@@ -537,21 +537,26 @@ class WindowTest(SessionTest):
 class ReplyCaretTest(SessionTest):
     """The reply's caret, moved by the keys, read by line in characters."""
 
-    def test_keys_move_the_caret_by_line_and_the_line_under_it_reads_as_shown(self):
-        path = os.path.join(REPLIES, "fi-latin1-crlf.txt")
-        session = self.start(reply=path)
-        session.wait_for_app()
+    def focus_whole_reply(self, session, path):
+        """Looks up, waits for all of the reply and gives it the focus."""
         window = LookupTest.look_up(self, session)
         with open(path, "rb") as data:
             expected = present(data.read())
-        lines = expected.splitlines(keepends=True)
-        starts = [sum(len(line) for line in lines[:i]) for i in range(len(lines) + 1)]
         response = session.wait_for(Atspi.Role.TEXT, None, window)
         pump(lambda: text_of(response) == expected, what="the whole reply")
         subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
                        check=True, timeout=10)
         self.assertTrue(Atspi.Component.grab_focus(response))
         pump(lambda: Atspi.StateType.FOCUSED in states(response), what="the reply focused")
+        return response, expected
+
+    def test_keys_move_the_caret_by_line_and_the_line_under_it_reads_as_shown(self):
+        path = os.path.join(REPLIES, "fi-latin1-crlf.txt")
+        session = self.start(reply=path)
+        session.wait_for_app()
+        response, expected = self.focus_whole_reply(session, path)
+        lines = expected.splitlines(keepends=True)
+        starts = [sum(len(line) for line in lines[:i]) for i in range(len(lines) + 1)]
 
         def caret_after(keys, offset, what):
             x_key(*keys)
@@ -680,6 +685,67 @@ class FocusTest(SessionTest):
         focused = lambda: [(e.id, e.detail1)  # noqa: E731
                            for e in session.events_of("object:state-changed:focused")]
         pump(lambda: focused()[-1:] == [("ctlResponse", 1)], what="the reply told focused")
+
+
+class ContextMenuTest(SessionTest):
+    """The reply's context menu: a menu of the reply while it is open."""
+
+    REPLY = "fi-latin1-crlf.txt"
+
+    def open_menu(self, session):
+        response, _ = ReplyCaretTest.focus_whole_reply(self, session,
+                                                       os.path.join(REPLIES, self.REPLY))
+        x_key("shift+F10")
+        menu = pump(lambda: (find_all(response, Atspi.Role.MENU) or [None])[0],
+                    what="the context menu on the bus")
+        return response, menu
+
+    def test_its_items_are_told_with_their_states_and_the_chosen_one_focused(self):
+        session = self.start(reply=os.path.join(REPLIES, self.REPLY))
+        session.wait_for_app()
+        response, menu = self.open_menu(session)
+        items = children(menu)
+        rows = [(i.get_role(), i.get_name()) for i in items]
+        self.assertEqual(rows[:5], [(Atspi.Role.MENU_ITEM, "Copy"),
+                                    (Atspi.Role.MENU_ITEM, "Select All"),
+                                    (Atspi.Role.MENU_ITEM, "Save Reply As\u2026"),
+                                    (Atspi.Role.MENU_ITEM, "Open in Window"),
+                                    (Atspi.Role.SEPARATOR, "")])
+        self.assertIn((Atspi.Role.MENU_ITEM, "Stop Lookup"), rows[5:])
+        enabled = {i.get_name(): Atspi.StateType.ENABLED in states(i)
+                   and Atspi.StateType.SENSITIVE in states(i) for i in items}
+        # Nothing is selected, and the lookup is over.
+        self.assertEqual((enabled["Copy"], enabled["Select All"], enabled["Stop Lookup"]),
+                         (False, True, False))
+        self.assertIn(Atspi.StateType.SHOWING, states(items[1]))
+        self.assertEqual(Atspi.Action.get_key_binding(items[1], 0), ";;<Control>a")
+        # The bridge answers before acting: that the dimmed Copy chose nothing shows in
+        # Select All, pressed later, still finding the menu open.
+        press(items[0])
+
+        focused = lambda: [(e.name, e.detail1) for e in session.events_of(  # noqa: E731
+            "object:state-changed:focused", role=Atspi.Role.MENU_ITEM)]
+        x_key("Down")  # past the dimmed Copy
+        pump(lambda: focused()[-1:] == [("Select All", 1)], what="Select All focused")
+        self.assertIn(Atspi.StateType.FOCUSED, states(items[1]))
+
+        self.assertTrue(press(items[1]))
+        pump(lambda: not find_all(response, Atspi.Role.MENU), what="the menu gone")
+        pump(lambda: Atspi.Text.get_n_selections(response) == 1, what="all of it selected")
+        selection = Atspi.Text.get_selection(response, 0)
+        self.assertEqual((selection.start_offset, selection.end_offset),
+                         (0, Atspi.Text.get_character_count(response)))
+        pump(lambda: [(e.id, e.detail1) for e in session.events_of(
+            "object:state-changed:focused")][-1:] == [("ctlResponse", 1)],
+            what="the reply focused again")
+
+    def test_escape_closes_it_choosing_nothing(self):
+        session = self.start(reply=os.path.join(REPLIES, self.REPLY))
+        session.wait_for_app()
+        response, menu = self.open_menu(session)
+        x_key("Down", "Escape")
+        pump(lambda: not find_all(response, Atspi.Role.MENU), what="the menu gone")
+        self.assertEqual(Atspi.Text.get_n_selections(response), 0)
 
 
 class SaveTest(SessionTest):

@@ -314,10 +314,29 @@ bool AccessibleKit::ReadCaret(AccessKey view, AccessCaret* caret)
 	return true;
 }
 
+// The context menu's rows, each as shown; a row's item is its index.
+bool AccessibleKit::ReadContextMenu(BTextView* view, AccessMenu* menu)
+{
+	const PopUpMenu* popUp = TextDisplay(view)->ContextMenu();
+	if (popUp == nullptr)
+		return false;
+	*menu = AccessMenu{};
+	const PopUpList& list = popUp->List();
+	for (int row = 0; row < list.Count(); row++) {
+		const PopUpList::Row& shown = list.At(row);
+		menu->items.push_back(AccessMenuItem{ShownUtf8(shown.label), shown.marked, shown.separator,
+			shown.enabled, shown.shortcut});
+	}
+	return true;
+}
+
 bool AccessibleKit::ReadMenu(AccessKey field, AccessMenu* menu)
 {
 	DisplayLock lock;
-	auto* menuField = dynamic_cast<BMenuField*>(Find(field).view);
+	Found found = Find(field);
+	if (auto* text = dynamic_cast<BTextView*>(found.view))
+		return ReadContextMenu(text, menu);
+	auto* menuField = dynamic_cast<BMenuField*>(found.view);
 	if (menuField == nullptr || menuField->fMenu == nullptr)
 		return false;
 	BMenu* kitMenu = menuField->fMenu;
@@ -363,6 +382,18 @@ bool AccessibleKit::Choose(AccessKey field, int index)
 {
 	{
 		DisplayLock lock;
+		if (auto* text = dynamic_cast<BTextView*>(Find(field).view)) {
+			PopUpMenu* popUp = TextDisplay(text)->ContextMenu();
+			if (popUp == nullptr || !popUp->List().Selectable(index))
+				return false;
+			DisplayLoop::Post([this, field, index] {
+				auto* shown = dynamic_cast<BTextView*>(Find(field).view);
+				if (PopUpMenu* open =
+						shown != nullptr ? TextDisplay(shown)->ContextMenu() : nullptr)
+					open->Choose(index);
+			});
+			return true;
+		}
 		auto* menuField = dynamic_cast<BMenuField*>(Find(field).view);
 		if (menuField == nullptr || menuField->fMenu == nullptr || index < 0)
 			return false;
@@ -497,11 +528,19 @@ AccessKey AccessibleKit::NodeOfWidget(const Fl_Widget* widget, AccessKey* window
 	return node;
 }
 
-// While a field's pop-up is open the field keeps the focus, and the row chosen in the
-// pop-up is told as the focused item of the field's menu.
+// While a field's pop-up or a text view's context menu is open the field or view keeps
+// the focus, and the row chosen in the pop-up is told as the focused item of its menu.
+bool AccessibleKit::PopUpIsOf(AccessKey node) const
+{
+	BView* view = Find(node).view;
+	if (auto* text = dynamic_cast<BTextView*>(view))
+		return TextDisplay(text)->ContextMenu() != nullptr;
+	return dynamic_cast<BMenuField*>(view) != nullptr;
+}
+
 void AccessibleKit::LookAtPopUp()
 {
-	bool open = PopUpMenu::IsOpen() && dynamic_cast<BMenuField*>(Find(fFocusNode).view) != nullptr;
+	bool open = PopUpMenu::IsOpen() && PopUpIsOf(fFocusNode);
 	AccessKey field = open ? fFocusNode : nullptr;
 	int item = open ? PopUpMenu::ChosenItem() : -1;
 	if (field == fPopUpField && item == fPopUpItem)
@@ -514,24 +553,32 @@ void AccessibleKit::LookAtPopUp()
 		fFocusSink->MenuOpen(field, true, item);
 }
 
+void AccessibleKit::TellFocus(AccessKey node, AccessKey window)
+{
+	fFocusNode = node;
+	fFocusWindow = window;
+	fEntryCaret = -1;
+	fTextCaret = AccessCaret{-1, -1, -1};
+	fFocusSink->FocusChanged(node, window);
+}
+
 void AccessibleKit::LookAtFocus()
 {
 	if (fFocusSink == nullptr)
 		return;
+	AccessKey window = nullptr;
+	AccessKey node = NodeOfWidget(Fl::focus(), &window);
+	// A click that gives a view the focus may open its context menu at once; while a
+	// pop-up is open, the focus is where it was when it opened.
 	if (PopUpMenu::IsOpen() && fFocusNode != nullptr) {
+		if (node != nullptr && node != fFocusNode)
+			TellFocus(node, window);
 		LookAtPopUp();
 		return;
 	}
 	LookAtPopUp();
-	AccessKey window = nullptr;
-	AccessKey node = NodeOfWidget(Fl::focus(), &window);
-	if (node != fFocusNode || window != fFocusWindow) {
-		fFocusNode = node;
-		fFocusWindow = window;
-		fEntryCaret = -1;
-		fTextCaret = AccessCaret{-1, -1, -1};
-		fFocusSink->FocusChanged(node, window);
-	}
+	if (node != fFocusNode || window != fFocusWindow)
+		TellFocus(node, window);
 	Found found = Find(node);
 	if (auto* control = dynamic_cast<BTextControl*>(found.view)) {
 		std::string text;

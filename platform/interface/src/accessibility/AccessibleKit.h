@@ -84,7 +84,10 @@ private:
 	AccessKey NodeOfWidget(const Fl_Widget* widget, AccessKey* window) const;
 	static void LookAtFocusAfterEvent();
 	void LookAtFocus();
+	void TellFocus(AccessKey node, AccessKey window);
+	bool PopUpIsOf(AccessKey node) const;
 	void LookAtPopUp();
+	static bool ReadContextMenu(BTextView* view, AccessMenu* menu);
 
 	std::string fSignature;
 	std::vector<Shown> fShown;
