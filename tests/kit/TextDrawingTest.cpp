@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "ScreenImage.h"
@@ -172,4 +173,58 @@ TEST_F(TextDrawingFixture, TheProgramsContextItemsFollowTheViewsOwnAndPostTheirM
 	EXPECT_EQ(window->Codes(), std::vector<uint32>{1002});
 	view->SetMenuEntries({});
 	EXPECT_EQ(KitTestAccess::ContextItems(view), std::vector<std::string>{});
+}
+
+// Opened from the keyboard just below the caret, with nothing chosen: each of the view's
+// own items with its shortcut, Copy dimmed without a selection, a divider before the
+// program's entries. The keys and the pointer pass the dimmed rows by.
+TEST_F(TextDrawingFixture, TheContextMenuDimsWhatCannotBeChosenAndTheKeysPassItBy)
+{
+	Show("domain: example.com\nstatus: active\n");
+	view->SetMenuEntries({{"First", 1001, true}, {"Dimmed", 1002, false}, {"Last", 1003, true}});
+	auto* window = dynamic_cast<RecordingWindow*>(view->Window());
+	ASSERT_NE(window, nullptr);
+	ClickIntoTheText();
+	x.Key("Down");  // the caret to the second line
+	x.Key("shift+F10");
+	KitTestAccess::ShownPopUp shown;
+	ASSERT_TRUE(WaitUntil([&] {
+		shown = KitTestAccess::OpenPopUp();
+		return shown.open && !shown.labels.empty()
+			&& std::count(shown.labels.begin(), shown.labels.end(), "") == 0;
+	})) << "no context menu";
+	EXPECT_EQ(shown.labels,
+		(std::vector<std::string>{"Copy", "Select All", "Save Reply As\xE2\x80\xA6", "First",
+			"Dimmed", "Last"}));
+	EXPECT_EQ(shown.shortcuts,
+		(std::vector<std::string>{"Ctrl+C", "Ctrl+A", "Ctrl+S", "", "", ""}));
+	EXPECT_EQ(shown.enabled, (std::vector<bool>{false, true, true, true, false, true}));
+	ASSERT_EQ(shown.dividers.size(), 1u);
+	EXPECT_TRUE(shown.dividers[0] > shown.middles[2] && shown.dividers[0] < shown.middles[3])
+		<< "the divider is not between the view's items and the program's";
+	EXPECT_EQ(shown.selectedItem, -1) << "opened with a row chosen";
+	KitTestAccess::TextGrid grid = KitTestAccess::Grid(view);
+	EXPECT_EQ(shown.y, int(kWindowFrame.top) + grid.y + 2 * grid.lineHeight)
+		<< "not just below the caret's line";
+
+	// Rows are 0 Copy, 1 Select All, 2 Save, 3 the divider, 4 First, 5 Dimmed, 6 Last.
+	// A key that must not move the choice is followed by one that shows where it is.
+	struct Step {
+		const char* key;
+		int chosen;
+	};
+	for (const Step& step : {Step{"Down", 1}, Step{"Up", 1}, Step{"Down", 2}, Step{"End", 6},
+			 Step{"Up", 4}, Step{"Down", 6}, Step{"Home", 1}, Step{"d", 1}, Step{"Down", 2}}) {
+		x.Key(step.key);
+		EXPECT_TRUE(WaitUntil([&] {
+			return KitTestAccess::OpenPopUp().selectedItem == step.chosen;
+		})) << step.key
+			<< " chose " << KitTestAccess::OpenPopUp().selectedItem << ", not " << step.chosen;
+	}
+	// A click on the dimmed row leaves the menu open: End and Return then choose Last.
+	x.Click(shown.x + shown.width / 2, shown.middles[4]);
+	x.Key("End");
+	x.Key("Return");
+	ASSERT_TRUE(window->WaitForMessages(1)) << "choosing posted nothing";
+	EXPECT_EQ(window->Codes(), std::vector<uint32>{1003});
 }
