@@ -175,6 +175,20 @@ TEST_F(TextDrawingFixture, TheProgramsContextItemsFollowTheViewsOwnAndPostTheirM
 	EXPECT_EQ(KitTestAccess::ContextItems(view), std::vector<std::string>{});
 }
 
+TEST_F(TextDrawingFixture, TheContextMenuClosesWhenAnotherWindowTakesTheFocus)
+{
+	Show("reply\n");
+	(new RecordingWindow("Another window", BRect(520, 100, 719, 199)))->Show();
+	unsigned long another = x.WaitForWindow("Another window");
+	ASSERT_NE(another, 0u);
+	ClickIntoTheText();
+	x.Key("shift+F10");
+	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::OpenPopUp().open; })) << "no context menu";
+	x.Focus(another);
+	EXPECT_TRUE(WaitUntil([] { return !KitTestAccess::OpenPopUp().open; }))
+		<< "the menu stayed open over another window";
+}
+
 // Opened from the keyboard just below the caret, with nothing chosen: each of the view's
 // own items with its shortcut, Copy dimmed without a selection, a divider before the
 // program's entries. The keys and the pointer pass the dimmed rows by.
