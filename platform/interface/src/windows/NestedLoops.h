@@ -1,8 +1,8 @@
 // Loops that FLTK runs inside an event's handling on the display thread: its own file
-// chooser (and the question it asks before replacing a file), and a pop-up menu of
-// FLTK's (the text view's context menu). While one runs, FLTK drops close requests to
-// every other window, and the display thread does not return to its own loop, so the
-// program could not end. Display thread only.
+// chooser (and the question it asks before replacing a file), and the pop-up menus of
+// FLTK's own widgets in it. While one runs, FLTK drops close requests to every other
+// window, and the display thread does not return to its own loop, so the program could
+// not end. Display thread only.
 #pragma once
 
 class Fl_Window;
