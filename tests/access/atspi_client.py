@@ -739,6 +739,26 @@ class ContextMenuTest(SessionTest):
             "object:state-changed:focused")][-1:] == [("ctlResponse", 1)],
             what="the reply focused again")
 
+    def test_a_shortcut_closes_it_acts_once_and_reaches_the_bus_once(self):
+        session = self.start(reply=os.path.join(REPLIES, self.REPLY))
+        session.wait_for_app()
+        response, menu = self.open_menu(session)
+        keys = []
+        listener = Atspi.DeviceListener.new(
+            lambda event, *unused: keys.append(event.event_string) and False)
+        kinds = 1 << Atspi.EventType.KEY_PRESSED_EVENT
+        for modifiers in (0, 1 << Atspi.ModifierType.CONTROL):  # each is heard alone
+            Atspi.register_keystroke_listener(listener, None, modifiers, kinds,
+                                              Atspi.KeyListenerSyncType.NOSYNC)
+            self.addCleanup(Atspi.deregister_keystroke_listener, listener, None, modifiers,
+                            kinds)
+        x_key("ctrl+a")
+        pump(lambda: not find_all(response, Atspi.Role.MENU), what="the menu gone")
+        pump(lambda: Atspi.Text.get_n_selections(response) == 1, what="all of it selected")
+        x_key("Right")  # heard after any second telling of the shortcut
+        pump(lambda: "Right" in keys, what="the key after the shortcut heard")
+        self.assertEqual(keys.count("a"), 1, "keys heard: %r" % keys)
+
     def test_escape_closes_it_choosing_nothing(self):
         session = self.start(reply=os.path.join(REPLIES, self.REPLY))
         session.wait_for_app()

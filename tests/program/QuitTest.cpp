@@ -305,7 +305,7 @@ protected:
 	unsigned long chooser = 0;
 };
 
-enum class Dialog { GtkChooser, FltkChooser, ContextMenu };
+enum class Dialog { GtkChooser, FltkChooser, ContextMenu, ServerMenu };
 
 struct DialogCase {
 	const char* name;
@@ -323,8 +323,8 @@ class QuitDuringADialog : public QuittingWithAHome,
 
 }  // namespace
 
-// Each of them runs a loop of its own (GTK's, FLTK's chooser, FLTK's menu): quitting
-// ends it, choosing nothing.
+// The choosers run a loop of their own (GTK's, FLTK's), and the kit's menus hold the
+// pointer and the keys: quitting ends them, choosing nothing.
 TEST_P(QuitDuringADialog, EndsTheProgramAndChoosesNothing)
 {
 	const DialogCase& c = GetParam();
@@ -332,12 +332,15 @@ TEST_P(QuitDuringADialog, EndsTheProgramAndChoosesNothing)
 	StartAt(c.dialog == Dialog::GtkChooser ? Chooser::Gtk : Chooser::Fltk);
 	Lookup();
 	ASSERT_TRUE(zembrik->WaitForOutput("% a reply to save\n"));
-	if (c.dialog == Dialog::ContextMenu) {
+	if (c.dialog == Dialog::ContextMenu || c.dialog == Dialog::ServerMenu) {
 		XRect frame = x.Geometry(main);
 		int shown = x.CountMappedTopLevels();
 		x.Focus(main);
-		x.Click(frame.x + 100, frame.y + 100, 3);  // into the reply
-		ASSERT_TRUE(x.WaitForMappedTopLevels(shown + 1)) << "no context menu";
+		if (c.dialog == Dialog::ContextMenu)
+			x.Click(frame.x + 100, frame.y + 100, 3);  // into the reply
+		else
+			x.Click(frame.x + 150, frame.y + 40);  // on the server menu
+		ASSERT_TRUE(x.WaitForMappedTopLevels(shown + 1)) << "no menu";
 	} else {
 		OpenChooser();
 	}
@@ -358,7 +361,9 @@ INSTANTIATE_TEST_SUITE_P(Dialogs, QuitDuringADialog,
 		DialogCase{"ContextMenuCloseButton", Dialog::ContextMenu, Way::CloseButton},
 		DialogCase{"ContextMenuCtrlQ", Dialog::ContextMenu, Way::CtrlQ},
 		DialogCase{"ContextMenuSigterm", Dialog::ContextMenu, Way::Sigterm},
-		DialogCase{"ContextMenuBus", Dialog::ContextMenu, Way::BusToApplication}),
+		DialogCase{"ContextMenuBus", Dialog::ContextMenu, Way::BusToApplication},
+		DialogCase{"ServerMenuCtrlQ", Dialog::ServerMenu, Way::CtrlQ},
+		DialogCase{"ServerMenuCloseButton", Dialog::ServerMenu, Way::CloseButton}),
 	[](const testing::TestParamInfo<DialogCase>& info) { return info.param.name; });
 
 TEST_F(QuittingWithAHome, TheGtkChooserSavesWhereThePersonSays)

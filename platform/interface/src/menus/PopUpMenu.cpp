@@ -280,13 +280,8 @@ int PopUpMenu::handle(int event)
 {
 	switch (event) {
 		case FL_KEYBOARD:
-			// A shortcut (Ctrl+Q) closes the menu and goes on to the window with the
-			// focus, as if the menu had not been open.
 			if (Fl::event_state(FL_CTRL | FL_ALT | FL_META) && !IsModifierOnly(Fl::event_key())) {
-				Close(-1);
-				if (Fl_Window* focused =
-						Fl::focus() != nullptr ? Fl::focus()->top_window() : nullptr)
-					Fl::handle(FL_KEYBOARD, focused);
+				PassShortcutOn();
 				return 1;
 			}
 			HandleKey();
@@ -308,6 +303,21 @@ int PopUpMenu::handle(int event)
 		default:
 			return Fl_Double_Window::handle(event);
 	}
+}
+
+// A shortcut (Ctrl+Q) closes the menu and goes on to the window with the focus, as if the
+// menu had not been open. Whoever watches the X keys has seen it already: it goes on
+// without its X event, so that it is not told twice.
+void PopUpMenu::PassShortcutOn()
+{
+	Close(-1);
+	Fl_Window* focused = Fl::focus() != nullptr ? Fl::focus()->top_window() : nullptr;
+	if (focused == nullptr)
+		return;
+	const XEvent* told = fl_xevent;
+	fl_xevent = nullptr;
+	Fl::handle(FL_KEYBOARD, focused);
+	fl_xevent = told;
 }
 
 bool PopUpMenu::HandleKey()

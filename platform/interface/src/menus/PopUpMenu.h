@@ -71,6 +71,7 @@ private:
 	void Select(int row);
 	void ScrollTo(int offset);
 	bool HandleKey();
+	void PassShortcutOn();
 	bool HandleMouse(int event);
 	void DrawRow(int row, int y);
 	void DrawMark(int x, int y, int height, bool marked) const;
