@@ -144,6 +144,10 @@ AtkStateSet* RefStateSet(AtkObject* object)
 				atk_state_set_add_state(states, ATK_STATE_VISIBLE);
 				atk_state_set_add_state(states, ATK_STATE_SHOWING);
 			}
+			if (IsContextMenu(*node))
+				atk_state_set_add_state(states, ATK_STATE_FOCUSABLE);
+			if (node->focused)
+				atk_state_set_add_state(states, ATK_STATE_FOCUSED);
 			break;
 		case NodeKind::MenuItem:
 			if (node->item.separator)

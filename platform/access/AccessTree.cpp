@@ -95,6 +95,12 @@ Node* Node::Menu() const
 	return nullptr;
 }
 
+bool IsContextMenu(const Node& menu)
+{
+	return menu.kind == NodeKind::Menu && menu.parent != nullptr
+		&& menu.parent->role == AccessRole::Text;
+}
+
 Node* Node::Field() const
 {
 	const Node* menu = kind == NodeKind::MenuItem ? parent : this;
@@ -326,8 +332,8 @@ void AccessTree::MenuOpen(AccessKey field, bool open, int item)
 	Node* node = Find(field);
 	if (node == nullptr)
 		return;
-	bool context = node->role == AccessRole::Text;
 	Node* menu = node->Menu();
+	bool context = node->role == AccessRole::Text;
 	if (menu == nullptr && context && open) {
 		std::unique_ptr<Node> made = MakeMenu(node);
 		menu = made.get();
@@ -351,6 +357,11 @@ void AccessTree::ShowMenuState(Node* node, Node* menu, bool open, int item)
 	Node* chosen = open && item >= 0 && size_t(item) < menu->children.size()
 		? menu->children[size_t(item)].get()
 		: nullptr;
+	bool menuFocused = open && chosen == nullptr && IsContextMenu(*menu);
+	if (menuFocused != menu->focused) {
+		menu->focused = menuFocused;
+		atk_object_notify_state_change(menu->object, ATK_STATE_FOCUSED, menuFocused);
+	}
 	if (chosen == menu->chosen)
 		return;
 	if (menu->chosen != nullptr)

@@ -37,6 +37,7 @@ struct Node {
 	std::string menuName;
 	bool open = false;  // a menu whose pop-up is open
 	Node* chosen = nullptr;  // the item chosen in it now
+	bool focused = false;  // a context menu open with no item chosen has the focus
 	std::string notice;  // a notice's text
 
 	// Entries, text views, status lines and alert texts.
@@ -52,6 +53,9 @@ struct Node {
 	Node* Field() const;  // the combo box (or text view) of a menu or an item
 	Node* Menu() const;  // a combo box's menu, a text view's open context menu, or null
 };
+
+// A text view's context menu, which is there only while it is open.
+bool IsContextMenu(const Node& menu);
 
 // Which text views the sink passes on every change of (status lines), and which it
 // only marks as changed (everything else).

@@ -698,6 +698,8 @@ class ContextMenuTest(SessionTest):
         x_key("shift+F10")
         menu = pump(lambda: (find_all(response, Atspi.Role.MENU) or [None])[0],
                     what="the context menu on the bus")
+        # Nothing is chosen in it yet: the menu itself has the focus.
+        pump(lambda: Atspi.StateType.FOCUSED in states(menu), what="the menu focused")
         return response, menu
 
     def test_its_items_are_told_with_their_states_and_the_chosen_one_focused(self):
@@ -728,6 +730,7 @@ class ContextMenuTest(SessionTest):
         x_key("Down")  # past the dimmed Copy
         pump(lambda: focused()[-1:] == [("Select All", 1)], what="Select All focused")
         self.assertIn(Atspi.StateType.FOCUSED, states(items[1]))
+        self.assertNotIn(Atspi.StateType.FOCUSED, states(menu))
 
         self.assertTrue(press(items[1]))
         pump(lambda: not find_all(response, Atspi.Role.MENU), what="the menu gone")

@@ -147,9 +147,10 @@ expect "the pop-up open" "combo box expanded" "127.0.0.1" -- keys space
 expect "a menu item" "Add New Server" -- keys Up
 expect "the pop-up closed" "combo box collapsed" -- keys Escape
 expect "back to the reply" "read only text" -- keys Tab
-# Copy is dimmed without a selection: Down goes past it. Orca names the menu it enters,
-# then the item with its shortcut, as it does for a menu item only.
-expect "a context menu item" "=menu" "=Select All Ctrl+A." -- keys shift+F10 Down
+# The menu opens with nothing chosen; Copy is dimmed without a selection, so Down goes
+# past it. Orca reads an item with its shortcut, as it does for a menu item only.
+expect "the context menu open" "=menu." -- keys shift+F10
+expect "a context menu item" "=Select All Ctrl+A." -- keys Down
 expect "the context menu chosen" "read only text" -- keys Return
 
 open_alert() {
