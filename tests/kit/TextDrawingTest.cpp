@@ -189,6 +189,18 @@ TEST_F(TextDrawingFixture, TheContextMenuClosesWhenAnotherWindowTakesTheFocus)
 		<< "the menu stayed open over another window";
 }
 
+TEST_F(TextDrawingFixture, AWindowThatGoesWhileItsContextMenuIsOpenClosesIt)
+{
+	Show("reply\n");
+	ClickIntoTheText();
+	x.Key("shift+F10");
+	ASSERT_TRUE(WaitUntil([] { return KitTestAccess::OpenPopUp().open; })) << "no context menu";
+	view->Window()->PostMessage(B_QUIT_REQUESTED);
+	view = nullptr;
+	EXPECT_TRUE(WaitUntil([] { return !KitTestAccess::OpenPopUp().open; }))
+		<< "the menu outlived its view";
+}
+
 // Opened from the keyboard just below the caret, with nothing chosen: each of the view's
 // own items with its shortcut, Copy dimmed without a selection, a divider before the
 // program's entries. The keys and the pointer pass the dimmed rows by.
