@@ -1,9 +1,10 @@
 // The accessible objects of the kit's windows and views, on the module's GLib thread.
 //
 // Every node stands for a kit node (window, alert, view, a part of an alert), or for a
-// combo box's menu and its items, or a text view's context menu while it is open. Nodes are made when their window appears and dropped
-// when it goes; what they say (name, state, text) is read from the kit when asked, except
-// texts, which are mirrored so that character offsets are cheap.
+// combo box's menu and its items, or a text view's context menu while it is open. Nodes
+// are made when their window appears and dropped when it goes; what they say (name,
+// state, text) is read from the kit when asked, except texts, which are mirrored so that
+// character offsets are cheap.
 //
 // Everything here runs on the GLib thread: the bridge's calls, and the kit's changes
 // handed over by the sink.
