@@ -50,10 +50,13 @@ protected:
 
 	bool IsIdle() { return KitTestAccess::IsIdle(window); }
 
-	// A click on the middle of the bytes of `name` in the reply view.
+	// A click on the middle of the bytes of `name` in the reply view, once the view shows
+	// them: until then no link lies under the pointer.
 	void ClickOn(const std::string& name)
 	{
 		std::string text = response->Text();
+		ASSERT_TRUE(WaitUntil([&] { return KitTestAccess::ShownBytes(response) == text.size(); }));
+		KitTestAccess::WaitForDrawing();
 		size_t offset = text.find(name);
 		ASSERT_NE(offset, std::string::npos);
 		size_t lineStart = text.rfind('\n', offset);
