@@ -51,17 +51,17 @@ public:
 	void TakeOver();
 
 private:
-	static constexpr size_t kStride = 1024;  // characters between two marks
+	static constexpr size_t kStride = 256;  // characters between two marks
 	struct Mark {
-		size_t byte;  // where the unit that shows character k * kStride starts
-		size_t late;  // that character's place in its unit: 0, or 1 in a control mark
+		uint64_t byte : 63;  // where the unit that shows character k * kStride starts
+		uint64_t late : 1;  // that character's place in its unit: 1, second of a control mark
 	};
 	class Walk;
 
-	// The unit that shows character `index`: its byte and its first character.
-	void UnitOf(size_t index, size_t* byte, size_t* first) const;
+	Walk WalkFrom(size_t index, size_t until, size_t* first) const;
 	void Truncate(size_t byte, size_t count);
 	void Add(const TextUnit& unit, size_t at);
+	void AddPlain(size_t at, size_t length);  // bytes that are a character each
 	size_t RestartBefore(size_t unchangedPrefix, size_t* count) const;
 	// Takes over the bytes from `from` (the bytes told end there), up to about `maximum`
 	// bytes of text appended to `text` (none without one); returns the view's length.
