@@ -11,6 +11,8 @@
 // are passed on at every change, with their text as it was then.
 #include <atk-bridge.h>
 #include <atk/atk.h>
+#include <atspi/atspi.h>
+#include <dbus/dbus.h>
 
 #include <algorithm>
 #include <cstring>
@@ -29,6 +31,8 @@ namespace {
 constexpr gint64 kGatherUsec = 50 * 1000;  // a text change waits this long for more
 constexpr gint64 kSpacingUsec = 300 * 1000;  // and texts are passed on at most this often
 constexpr gulong kSharedContextPollUsec = 10 * 1000;
+constexpr long kWaitingBytes = 256 * 1024;  // a text's next piece waits while more is unsent
+constexpr guint kWaitingPollMs = 5;
 
 // Runs `function` on `context` after `milliseconds` (0: when it is idle).
 GSource* Schedule(GMainContext* context, guint milliseconds, GSourceFunc function, gpointer data)
@@ -70,6 +74,13 @@ void Cancel(GSource** source)
 	g_source_destroy(*source);
 	g_source_unref(*source);
 	*source = nullptr;
+}
+
+// What the bridge has handed its bus connection and the connection has not yet sent.
+long BytesWaitingForBus()
+{
+	DBusConnection* bus = atspi_get_a11y_bus();
+	return bus != nullptr ? dbus_connection_get_outgoing_size(bus) : 0;
 }
 
 AtkObject* GetRoot()
@@ -236,6 +247,16 @@ public:
 		fTexts.erase(view);
 	}
 
+	size_t TakeChange(AccessKey view) override
+	{
+		std::lock_guard<std::mutex> guard(fMutex);
+		auto watched = fTexts.find(view);
+		if (watched == fTexts.end() || !watched->second.dirty)
+			return SIZE_MAX;  // going on with what is left: nothing told has changed since
+		watched->second.dirty = false;
+		return watched->second.unchangedPrefix;
+	}
+
 private:
 	struct Event {
 		enum Kind {
@@ -357,30 +378,25 @@ private:
 		dirty.swap(self->fDirtyTexts);
 		bool more = false;
 		for (AccessKey view : dirty) {
-			size_t unchangedPrefix = 0;
-			{
-				std::lock_guard<std::mutex> guard(self->fMutex);
-				auto watched = self->fTexts.find(view);
-				if (watched == self->fTexts.end())
-					continue;
-				// Going on with what is left: nothing taken over has changed since.
-				unchangedPrefix =
-					watched->second.dirty ? watched->second.unchangedPrefix : SIZE_MAX;
-				watched->second.dirty = false;
-			}
-			if (self->fTree->SyncDocument(view, unchangedPrefix)) {
+			if (self->fTree->SyncDocument(view, self->TakeChange(view))) {
 				self->fDirtyTexts.insert(view);
 				more = true;
 			}
 		}
-		// The rest is told once the bridge has written out what it was given.
-		if (more) {
-			self->fFlushTimer = g_idle_source_new();
-			g_source_set_priority(self->fFlushTimer, G_PRIORITY_LOW);
-			g_source_set_callback(self->fFlushTimer, Flush, self, nullptr);
-			g_source_attach(self->fFlushTimer, self->fContext);
-		}
+		if (more)
+			self->TellRestSoon();
 		return G_SOURCE_REMOVE;
+	}
+
+	// The rest is told once the bridge has written out nearly all it was given: a reader
+	// slower than the text arrives holds only a piece or two waiting here.
+	void TellRestSoon()
+	{
+		bool waiting = BytesWaitingForBus() > kWaitingBytes;
+		fFlushTimer = waiting ? g_timeout_source_new(kWaitingPollMs) : g_idle_source_new();
+		g_source_set_priority(fFlushTimer, G_PRIORITY_LOW);
+		g_source_set_callback(fFlushTimer, Flush, this, nullptr);
+		g_source_attach(fFlushTimer, fContext);
 	}
 
 	static gboolean Quit(gpointer data)

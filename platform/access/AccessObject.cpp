@@ -325,40 +325,39 @@ void ActionInit(AtkActionIface* iface)
 
 // ---- Text: the mirrored text, in characters.
 
-TextMirror* MirrorOf(AtkText* text)
+const ReadableText* ReadableOf(AtkText* text)
 {
-	Node* node = NodeOf(text);
-	return node != nullptr ? node->text.get() : nullptr;
+	return Tree().Readable(NodeOf(text));
 }
 
-gchar* Slice(const TextMirror& mirror, gint start, gint end)
+// Characters [start, end) clamped to the text; an end below 0 is the text's end.
+gchar* Slice(const ReadableText& readable, gint start, gint end)
 {
-	size_t count = mirror.CharCount();
+	size_t count = readable.CharCount();
 	size_t from = std::min(size_t(std::max(start, 0)), count);
 	size_t to = end < 0 ? count : std::min(size_t(end), count);
-	to = std::max(from, to);
-	size_t begin = mirror.ByteOfChar(from);
-	return g_strndup(mirror.Text().data() + begin, mirror.ByteOfChar(to) - begin);
+	std::string chars = readable.Chars(from, std::max(from, to));
+	return g_strndup(chars.data(), chars.size());
 }
 
 gchar* GetText(AtkText* text, gint start, gint end)
 {
-	TextMirror* mirror = MirrorOf(text);
-	return mirror != nullptr ? Slice(*mirror, start, end) : g_strdup("");
+	const ReadableText* readable = ReadableOf(text);
+	return readable != nullptr ? Slice(*readable, start, end) : g_strdup("");
 }
 
 gint CountCharacters(AtkText* text)
 {
-	TextMirror* mirror = MirrorOf(text);
-	return mirror != nullptr ? gint(mirror->CharCount()) : 0;
+	const ReadableText* readable = ReadableOf(text);
+	return readable != nullptr ? gint(readable->CharCount()) : 0;
 }
 
 gunichar CharacterAt(AtkText* text, gint offset)
 {
-	TextMirror* mirror = MirrorOf(text);
-	if (mirror == nullptr || offset < 0 || size_t(offset) >= mirror->CharCount())
+	const ReadableText* readable = ReadableOf(text);
+	if (readable == nullptr || offset < 0 || size_t(offset) >= readable->CharCount())
 		return 0;
-	return g_utf8_get_char(mirror->Text().data() + mirror->ByteOfChar(size_t(offset)));
+	return g_utf8_get_char(readable->Chars(size_t(offset), size_t(offset) + 1).c_str());
 }
 
 bool IsSpace(char c)
@@ -366,54 +365,97 @@ bool IsSpace(char c)
 	return c == ' ' || c == '\t' || c == '\n';
 }
 
-// Byte range of the piece of `granularity` around byte `at`. Line ends and spaces are
-// ASCII, so bytes can be searched without decoding.
-void PieceAround(std::string_view text, size_t at, AtkTextGranularity granularity, size_t* start,
+bool IsLineEnd(char c)
+{
+	return c == '\n';
+}
+
+bool IsNotSpace(char c)
+{
+	return !IsSpace(c);
+}
+
+bool IsLead(char c)
+{
+	return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// Pieces are found by reading outwards from the offset, a window of characters at a time,
+// each twice the last: a line or a word takes one or two reads however long the text.
+constexpr size_t kWindowChars = 256;
+
+// The offset after the last character before `at` that `stop` matches, or 0. Line ends
+// and spaces are ASCII, so the characters are searched as bytes.
+size_t BackTo(const ReadableText& text, size_t at, bool (*stop)(char))
+{
+	for (size_t window = kWindowChars; at > 0; window *= 2) {
+		size_t from = at > window ? at - window : 0;
+		std::string chars = text.Chars(from, at);
+		size_t index = at;
+		for (size_t i = chars.size(); i-- > 0;) {
+			if (!IsLead(chars[i]))
+				continue;
+			if (stop(chars[i]))
+				return index;
+			index--;
+		}
+		at = from;
+	}
+	return 0;
+}
+
+// The offset of the first character from `at` on that `stop` matches, or the end.
+size_t ForwardTo(const ReadableText& text, size_t at, bool (*stop)(char))
+{
+	size_t count = text.CharCount();
+	for (size_t window = kWindowChars; at < count; window *= 2) {
+		size_t to = std::min(count, at + window);
+		std::string chars = text.Chars(at, to);
+		size_t index = at;
+		for (char c : chars) {
+			if (!IsLead(c))
+				continue;
+			if (stop(c))
+				return index;
+			index++;
+		}
+		if (chars.empty())
+			break;
+		at = to;
+	}
+	return count;
+}
+
+// Characters [start, end) of the piece of `granularity` around character `at`.
+void PieceAround(const ReadableText& text, size_t at, AtkTextGranularity granularity, size_t* start,
 	size_t* end)
 {
-	at = std::min(at, text.size());
+	size_t count = text.CharCount();
+	at = std::min(at, count);
 	if (granularity == ATK_TEXT_GRANULARITY_CHAR) {
 		*start = at;
-		*end = at;
-		if (at < text.size()) {
-			do
-				(*end)++;
-			while (*end < text.size() && (static_cast<unsigned char>(text[*end]) & 0xC0) == 0x80);
-		}
-		return;
+		*end = std::min(at + 1, count);
+	} else if (granularity == ATK_TEXT_GRANULARITY_WORD) {
+		*start = BackTo(text, at, IsSpace);
+		*end = ForwardTo(text, ForwardTo(text, at, IsSpace), IsNotSpace);
+	} else {  // lines; sentences and paragraphs are taken as lines
+		*start = BackTo(text, at, IsLineEnd);
+		*end = std::min(ForwardTo(text, at, IsLineEnd) + 1, count);
 	}
-	if (granularity == ATK_TEXT_GRANULARITY_WORD) {
-		size_t from = at;
-		while (from > 0 && !IsSpace(text[from - 1]))
-			from--;
-		size_t to = at;
-		while (to < text.size() && !IsSpace(text[to]))
-			to++;
-		while (to < text.size() && IsSpace(text[to]))
-			to++;
-		*start = from;
-		*end = to;
-		return;
-	}
-	// Lines; sentences and paragraphs are taken as lines.
-	size_t lineStart = at == 0 ? std::string_view::npos : text.rfind('\n', at - 1);
-	*start = lineStart == std::string_view::npos ? 0 : lineStart + 1;
-	size_t lineEnd = text.find('\n', at);
-	*end = lineEnd == std::string_view::npos ? text.size() : lineEnd + 1;
 }
 
 gchar* StringAt(AtkText* text, gint offset, AtkTextGranularity granularity, gint* start, gint* end)
 {
 	*start = *end = 0;
-	TextMirror* mirror = MirrorOf(text);
-	if (mirror == nullptr)
+	const ReadableText* readable = ReadableOf(text);
+	if (readable == nullptr)
 		return g_strdup("");
 	size_t from = 0, to = 0;
-	PieceAround(mirror->Text(), mirror->ByteOfChar(size_t(std::max(offset, 0))), granularity, &from,
-		&to);
-	*start = gint(mirror->CharOfByte(from));
-	*end = gint(mirror->CharOfByte(to));
-	return g_strndup(mirror->Text().data() + from, to - from);
+	PieceAround(*readable, size_t(std::max(offset, 0)), granularity, &from, &to);
+	*start = gint(from);
+	*end = gint(to);
+	std::string chars = readable->Chars(from, to);
+	return g_strndup(chars.data(), chars.size());
 }
 
 gchar* TextAtOffset(AtkText* text, gint offset, AtkTextBoundary boundary, gint* start, gint* end)
@@ -444,7 +486,7 @@ void ReadCaret(Node* node)
 gint CaretOffset(AtkText* text)
 {
 	Node* node = NodeOf(text);
-	if (node == nullptr || !node->text)
+	if (ReadableOf(text) == nullptr)
 		return 0;
 	ReadCaret(node);
 	return node->caret;
@@ -453,7 +495,7 @@ gint CaretOffset(AtkText* text)
 gint CountSelections(AtkText* text)
 {
 	Node* node = NodeOf(text);
-	if (node == nullptr || !node->text)
+	if (ReadableOf(text) == nullptr)
 		return 0;
 	ReadCaret(node);
 	return node->selectionStart != node->selectionEnd ? 1 : 0;
@@ -463,22 +505,24 @@ gchar* GetSelection(AtkText* text, gint index, gint* start, gint* end)
 {
 	*start = *end = 0;
 	Node* node = NodeOf(text);
-	if (index != 0 || CountSelections(text) == 0)
+	const ReadableText* readable = ReadableOf(text);
+	if (index != 0 || readable == nullptr || CountSelections(text) == 0)
 		return nullptr;
 	*start = node->selectionStart;
 	*end = node->selectionEnd;
-	return Slice(*node->text, *start, *end);
+	return Slice(*readable, *start, *end);
 }
 
 gboolean SelectChars(AtkText* text, gint start, gint end)
 {
 	Node* node = NodeOf(text);
-	if (node == nullptr || !node->text || node->kind != NodeKind::Kit)
+	const ReadableText* readable = ReadableOf(text);
+	if (readable == nullptr || node->kind != NodeKind::Kit)
 		return FALSE;
-	size_t count = node->text->CharCount();
+	size_t count = readable->CharCount();
 	size_t from = std::min(size_t(std::max(start, 0)), count);
 	size_t to = end < 0 ? count : std::min(size_t(end), count);
-	if (node->role == AccessRole::Text)
+	if (node->document)
 		return Tree().Source().Select(node->key, int(Tree().ViewByteOfChar(node, from)),
 			int(Tree().ViewByteOfChar(node, to)));
 	return Tree().Source().Select(node->key, int(node->text->ByteOfChar(from)),

@@ -7,41 +7,11 @@
 
 namespace {
 
-// What the view shows of `bytes`, and how much of it more bytes can't change.
-struct Presentation {
-	std::string text;
-	size_t stableBytes = 0;  // leading bytes whose showing is decided
-	size_t stableLength = 0;  // their length within `text`
-};
-
-Presentation PresentSoFar(const char* bytes, size_t length)
-{
-	Presentation presented;
-	const auto* p = reinterpret_cast<const unsigned char*>(bytes);
-	size_t at = 0;
-	while (at < length) {
-		TextUnit unit = DecodeUnit(p + at, length - at, false);
-		if (unit.bytes == 0)
-			break;
-		at += unit.bytes;
-	}
-	presented.stableBytes = at;
-	presented.text = Present(bytes, at);
-	presented.stableLength = presented.text.size();
-	presented.text += Present(bytes + at, length - at);
-	return presented;
-}
-
-}  // namespace
-
-namespace {
-
 AccessTree* sTree = nullptr;
 
-// A text view is read in slices, so no lock of the kit is held long.
-constexpr size_t kSliceBytes = 64 * 1024;
-// What a text view's change tells at most, in bytes (and a little more).
-constexpr size_t kPieceBytes = 1024 * 1024;
+// What a text view's change tells at most, in bytes (and a little more): what is copied
+// for it, on its way to the bus, stays small however long the text has grown.
+constexpr size_t kPieceBytes = 256 * 1024;
 // A status step is said once it has stood this long, or when it is the last.
 constexpr guint kStepMilliseconds = 250;
 
@@ -140,12 +110,17 @@ std::unique_ptr<Node> AccessTree::MakeNode(AccessKey key, const AccessNode& desc
 	if (!description.id.empty())
 		atk_object_set_accessible_id(node->object, description.id.c_str());
 	fNodes[key] = node.get();
-	if (HasText(description.role)) {
+	if (description.role == AccessRole::Text) {
+		MirrorDocument(node.get());
+	} else if (HasText(description.role)) {
 		node->text = std::make_unique<TextMirror>();
-		if (description.role == AccessRole::Text || description.role == AccessRole::StatusBar) {
-			fWatch->Watch(key, description.role == AccessRole::StatusBar);
-			ReadDocument(
-				node.get(), 0, [](const TextChange&) {}, nullptr);
+		if (description.role == AccessRole::StatusBar) {
+			fWatch->Watch(key, true);
+			if (std::unique_ptr<AccessBytes> bytes = fSource->OpenBytes(key)) {
+				ViewBytes line;
+				bytes->Read(0, SIZE_MAX, &line.bytes, &line.total, &line.generation);
+				node->text->Replace(0, Present(line.bytes.data(), line.bytes.size()));
+			}
 		} else if (description.role == AccessRole::Entry) {
 			std::string text;
 			AccessCaret caret;
@@ -431,7 +406,7 @@ void AccessTree::CaretMoved(AccessKey view)
 {
 	Node* node = Find(view);
 	int offset = 0, start = 0, end = 0;
-	if (node == nullptr || !node->text || !ReadTextCaret(node, &offset, &start, &end))
+	if (node == nullptr || !ReadTextCaret(node, &offset, &start, &end))
 		return;
 	if (offset != node->caret) {
 		node->caret = offset;
@@ -447,54 +422,17 @@ void AccessTree::CaretMoved(AccessKey view)
 bool AccessTree::ReadTextCaret(Node* node, int* caret, int* selectionStart, int* selectionEnd)
 {
 	AccessCaret where;
-	if (!fSource->ReadCaret(node->key, &where))
+	if (!node->document || Readable(node) == nullptr || !fSource->ReadCaret(node->key, &where))
 		return false;
-	*caret = int(CharOfViewByte(node, size_t(where.caret)));
-	*selectionStart = int(CharOfViewByte(node, size_t(where.selectionStart)));
-	*selectionEnd = int(CharOfViewByte(node, size_t(where.selectionEnd)));
+	*caret = int(node->document->CharOfByte(size_t(where.caret)));
+	*selectionStart = int(node->document->CharOfByte(size_t(where.selectionStart)));
+	*selectionEnd = int(node->document->CharOfByte(size_t(where.selectionEnd)));
 	return true;
-}
-
-// The slice taken over last that starts at or before `offset`, of the view's bytes or
-// (`shown`) of the mirror's.
-const std::pair<size_t, size_t>* AccessTree::SliceOf(const Node* node, size_t offset,
-	bool shown) const
-{
-	auto after = std::upper_bound(node->slices.begin(), node->slices.end(), offset,
-		[shown](size_t value, const std::pair<size_t, size_t>& slice) {
-			return value < (shown ? slice.second : slice.first);
-		});
-	return after == node->slices.begin() ? nullptr : &*(after - 1);
-}
-
-size_t AccessTree::CharOfViewByte(Node* node, size_t byte)
-{
-	const std::pair<size_t, size_t>* slice = SliceOf(node, byte, false);
-	std::string bytes;
-	size_t total = 0;
-	if (slice == nullptr || byte - slice->first > 2 * kSliceBytes
-		|| !fSource->ReadBytes(node->key, slice->first, byte - slice->first, &bytes, &total))
-		return node->text->CharCount();
-	return node->text->CharOfByte(slice->second + Present(bytes.data(), bytes.size()).size());
 }
 
 size_t AccessTree::ViewByteOfChar(Node* node, size_t character)
 {
-	size_t target = node->text->ByteOfChar(character);
-	const std::pair<size_t, size_t>* slice = SliceOf(node, target, true);
-	std::string bytes;
-	size_t total = 0;
-	if (slice == nullptr
-		|| !fSource->ReadBytes(node->key, slice->first, 2 * kSliceBytes, &bytes, &total))
-		return 0;
-	const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
-	size_t at = 0;
-	for (size_t shown = slice->second; shown < target && at < bytes.size();) {
-		TextUnit unit = DecodeUnit(p + at, bytes.size() - at, true);
-		shown += Present(bytes.data() + at, unit.bytes).size();
-		at += unit.bytes;
-	}
-	return slice->first + at;
+	return node->document ? node->document->ByteOfChar(character) : 0;
 }
 
 void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
@@ -503,7 +441,6 @@ void AccessTree::StatusChanged(AccessKey view, const std::string& bytes)
 	if (node == nullptr || !node->text)
 		return;
 	TextChange change = node->text->Replace(0, Present(bytes.data(), bytes.size()));
-	node->inputStable = node->shownStable = 0;
 	EmitTextChange(node->object, change);
 	g_object_notify(G_OBJECT(node->object), "accessible-name");
 	// A step added to the line is said alone; one that replaces the line, whole.
@@ -576,65 +513,40 @@ Node* AccessTree::NoticeOf(Node* node)
 	return made;
 }
 
+// A text view is read from the view itself, through bytes of its that stay readable
+// while the node lives.
+void AccessTree::MirrorDocument(Node* node)
+{
+	node->bytes = fSource->OpenBytes(node->key);
+	AccessBytes* bytes = node->bytes.get();
+	node->document =
+		std::make_unique<DocumentMirror>([bytes](size_t from, size_t maximum, ViewBytes* read) {
+			if (bytes != nullptr)
+				bytes->Read(from, maximum, &read->bytes, &read->total, &read->generation);
+		});
+	fWatch->Watch(node->key, false);
+	node->document->TakeOver();
+}
+
+// Every quarter megabyte or so is told as a change of its own.
 bool AccessTree::SyncDocument(AccessKey view, size_t unchangedPrefix)
 {
 	Node* node = Find(view);
 	bool more = false;
-	if (node != nullptr && node->text)
-		ReadDocument(
-			node, unchangedPrefix,
-			[node](const TextChange& change) { EmitTextChange(node->object, change); }, &more);
+	if (node != nullptr && node->document)
+		EmitTextChange(node->object, node->document->Sync(unchangedPrefix, kPieceBytes, &more));
 	return more;
 }
 
-// Takes over the view's bytes from the last stable one on, as the view shows them, in
-// slices; every megabyte or so is told as a change of its own, so that what is copied
-// for a change stays small however long the text has grown meanwhile. Read again from
-// further back (a change the view told of after its bytes were read), a piece that is
-// as the mirror has it already changes nothing.
-bool AccessTree::ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell,
-	bool* more)
+// Offsets into a text view's old bytes would be wrong in its new ones: the change is told
+// before anything is read.
+const ReadableText* AccessTree::Readable(Node* node)
 {
-	// Set anew: told as all of it gone and all of it new, even when it is the same.
-	bool anew = unchangedPrefix == 0 && node->inputStable > 0;
-	if (unchangedPrefix < node->inputStable) {
-		// From the last slice that the change leaves as it was.
-		const std::pair<size_t, size_t>* kept = SliceOf(node, unchangedPrefix, false);
-		node->inputStable = kept != nullptr ? kept->first : 0;
-		node->shownStable = kept != nullptr ? kept->second : 0;
-		node->slices.resize(kept != nullptr ? size_t(kept - node->slices.data()) : 0);
-	}
-	bool first = true, same = !anew;
-	std::string piece;
-	size_t pieceFrom = node->shownStable;
-	for (;;) {
-		size_t from = node->inputStable;
-		if (node->slices.empty() || node->slices.back().first < from)
-			node->slices.emplace_back(from, node->shownStable);
-		std::string slice;
-		size_t total = 0;
-		if (!fSource->ReadBytes(node->key, from, kSliceBytes, &slice, &total))
-			return !first;
-		Presentation presented = PresentSoFar(slice.data(), slice.size());
-		bool last = from + slice.size() >= total || presented.stableBytes == 0;
-		piece.append(presented.text, 0, last ? std::string::npos : presented.stableLength);
-		node->inputStable = from + presented.stableBytes;
-		node->shownStable += presented.stableLength;
-		if (!last && piece.size() < kPieceBytes)
-			continue;
-		std::string_view mirrored = node->text->Text();
-		same = same && !last && pieceFrom <= mirrored.size()
-			&& mirrored.substr(pieceFrom, piece.size()) == piece;
-		// The first piece that differs replaces what follows (or, set anew, all of it).
-		if (!same)
-			tell(node->text->Replace(pieceFrom, piece, first && anew));
-		first = false;
-		piece.clear();
-		pieceFrom = node->shownStable;
-		if (last || (more != nullptr && !same)) {
-			if (more != nullptr)
-				*more = !last;
-			return true;
-		}
-	}
+	if (node == nullptr)
+		return nullptr;
+	if (!node->document)
+		return node->text.get();
+	if (node->document->Outdated())
+		SyncDocument(node->key, fWatch->TakeChange(node->key));
+	return node->document.get();
 }

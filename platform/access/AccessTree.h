@@ -3,8 +3,9 @@
 // Every node stands for a kit node (window, alert, view, a part of an alert), or for a
 // combo box's menu and its items, or a text view's context menu while it is open. Nodes
 // are made when their window appears and dropped when it goes; what they say (name,
-// state, text) is read from the kit when asked, except texts, which are mirrored so that
-// character offsets are cheap.
+// state, text) is read from the kit when asked. Short texts are mirrored whole; of a text
+// view only where its characters start in its bytes is kept, so that character offsets
+// are cheap and the text is not held twice.
 //
 // Everything here runs on the GLib thread: the bridge's calls, and the kit's changes
 // handed over by the sink.
@@ -12,12 +13,12 @@
 
 #include <atk/atk.h>
 
-#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 #include "AccessBridge.h"
+#include "DocumentMirror.h"
 #include "TextMirror.h"
 
 // A notice is what a view announces: a child of it, shown anew with each announcement.
@@ -41,12 +42,10 @@ struct Node {
 	bool focused = false;  // a context menu open with no item chosen has the focus
 	std::string notice;  // a notice's text
 
-	// Entries, text views, status lines and alert texts.
+	// Entries, status lines and alert texts; text views.
 	std::unique_ptr<TextMirror> text;
-	size_t inputStable = 0, shownStable = 0;  // text views: bytes taken over for good
-	// Text views: where each slice taken over began, in the view's bytes and in the
-	// mirror's, so that a caret in the bytes is found in characters by reading one slice.
-	std::vector<std::pair<size_t, size_t>> slices;
+	std::unique_ptr<AccessBytes> bytes;
+	std::unique_ptr<DocumentMirror> document;
 	int caret = 0;  // characters
 	int selectionStart = 0, selectionEnd = 0;
 
@@ -64,6 +63,9 @@ class TextWatch {
 public:
 	virtual void Watch(AccessKey view, bool everyChange) = 0;
 	virtual void Unwatch(AccessKey view) = 0;
+	// The view's change not yet told: the bytes it left as they were (SIZE_MAX: none).
+	// It counts as told from now on.
+	virtual size_t TakeChange(AccessKey view) = 0;
 
 protected:
 	~TextWatch() = default;
@@ -91,6 +93,9 @@ public:
 	void Announce(AccessKey view, const std::string& text);
 	// Tells one piece of what changed; true when there is more to tell.
 	bool SyncDocument(AccessKey view, size_t unchangedPrefix);
+	// The node's text, for reading; a text view that changed other than by growing tells
+	// its change first. Null when the node has none.
+	const ReadableText* Readable(Node* node);
 	// A text view's caret and selection, read from the view in its bytes, in characters;
 	// and a character offset in the view's bytes.
 	bool ReadTextCaret(Node* node, int* caret, int* selectionStart, int* selectionEnd);
@@ -107,18 +112,14 @@ private:
 	void Drop(Node* node);
 	void Forget(Node* node);
 	void Refresh(Node* node);
-	using TellChange = std::function<void(const TextChange&)>;
-	// With `more`, stops after the first piece told, saying whether there is more.
-	bool ReadDocument(Node* node, size_t unchangedPrefix, const TellChange& tell, bool* more);
+	void MirrorDocument(Node* node);
 	void ApplyMarks(Node* menu, const AccessMenu& kitMenu);
 	void ShowMenuState(Node* node, Node* menu, bool open, int item);
-	size_t CharOfViewByte(Node* node, size_t byte);
 	void Announce(Node* node, const std::string& text);
 	Node* NoticeOf(Node* node);
 	void AnnounceStepLater(AccessKey view, const std::string& step);
 	void CancelStep();
 	static gboolean AnnounceStep(gpointer data);
-	const std::pair<size_t, size_t>* SliceOf(const Node* node, size_t offset, bool shown) const;
 
 	AccessSource* fSource;
 	TextWatch* fWatch;

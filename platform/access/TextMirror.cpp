@@ -50,6 +50,12 @@ size_t TextMirror::CharOfByte(size_t byte) const
 	return index * kStride + CountChars(fText, fMarks[index], byte);
 }
 
+std::string TextMirror::Chars(size_t from, size_t to) const
+{
+	size_t begin = ByteOfChar(from);
+	return std::string(Text().substr(begin, std::max(ByteOfChar(to), begin) - begin));
+}
+
 void TextMirror::Truncate(size_t byte)
 {
 	size_t chars = CharOfByte(byte);

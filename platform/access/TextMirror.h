@@ -1,14 +1,14 @@
-// The module's copy of a text as assistive technology reads it: UTF-8, with offsets in
-// characters, as ATK counts them. Kept up to date by replacing a tail, so that a long
-// reply arriving in pieces is never copied again as a whole. Its bytes grow with
-// realloc, which moves a large block's pages rather than copying them, so a long text
-// is never held twice while it grows.
+// The module's copy of a short text (a field's, a status line's, a label's) as
+// assistive technology reads it: UTF-8, with offsets in characters, as ATK counts them.
+// Kept up to date by replacing a tail. Text views are not copied (DocumentMirror).
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "ReadableText.h"
 
 struct TextChange {
 	size_t offset = 0;  // characters
@@ -18,7 +18,7 @@ struct TextChange {
 	std::string inserted;
 };
 
-class TextMirror {
+class TextMirror final : public ReadableText {
 public:
 	TextMirror() = default;
 	~TextMirror();
@@ -29,7 +29,8 @@ public:
 	{
 		return fText != nullptr ? std::string_view(fText, fSize) : std::string_view("");
 	}
-	size_t CharCount() const { return fCharCount; }
+	size_t CharCount() const override { return fCharCount; }
+	std::string Chars(size_t from, size_t to) const override;
 	// Byte offset of a character (the end for one past the last), and back; both clamp.
 	size_t ByteOfChar(size_t index) const;
 	size_t CharOfByte(size_t byte) const;

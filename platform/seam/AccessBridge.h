@@ -14,6 +14,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,18 @@ struct AccessKeyEvent {
 	std::string text;
 };
 
+// A text view's bytes as the module reads them, without the display lock: each read
+// takes the view's own lock for a moment. Still readable once the view has gone (as it
+// left them).
+class AccessBytes {
+public:
+	virtual ~AccessBytes() = default;
+	// Up to `maximum` bytes from `from`; `total` is the length now, and `generation`
+	// changes with every change of the bytes but appending.
+	virtual void Read(size_t from, size_t maximum, std::string* bytes, size_t* total,
+		uint64_t* generation) = 0;
+};
+
 class AccessSink {
 public:
 	// A window or an alert appeared on screen, or is about to go.
@@ -111,9 +125,8 @@ public:
 	virtual std::vector<AccessKey> Windows() = 0;
 	virtual bool Describe(AccessKey node, AccessNode* description) = 0;
 	virtual std::vector<AccessKey> Children(AccessKey node) = 0;
-	// Up to `maximum` bytes of a text view from `from`; `total` is the whole length.
-	virtual bool ReadBytes(AccessKey view, size_t from, size_t maximum, std::string* bytes,
-		size_t* total) = 0;
+	// A text view's bytes, to read from the module's thread; null when `view` is none.
+	virtual std::unique_ptr<AccessBytes> OpenBytes(AccessKey view) = 0;
 	virtual bool ReadEntry(AccessKey entry, std::string* text, AccessCaret* caret) = 0;
 	virtual bool ReadCaret(AccessKey view, AccessCaret* caret) = 0;
 	// A menu field's menu, or a text view's context menu while it is open.

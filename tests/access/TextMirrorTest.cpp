@@ -90,6 +90,9 @@ TEST(TextMirror, OffsetsInCharactersMatchAPlainCountAfterAppendsAndCuts)
 		size_t byte = SlowByteOfChar(text, index);
 		EXPECT_EQ(mirror.ByteOfChar(index), byte) << "character " << index;
 		EXPECT_EQ(mirror.CharOfByte(byte), std::min<size_t>(index, 3000)) << "character " << index;
+		EXPECT_EQ(mirror.Chars(index, index + 2),
+			text.substr(byte, SlowByteOfChar(text, index + 2) - byte))
+			<< "characters from " << index;
 	}
 	mirror.Replace(mirror.ByteOfChar(1000), "");
 	EXPECT_EQ(mirror.CharCount(), 1000u);

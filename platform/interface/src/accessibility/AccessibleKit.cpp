@@ -7,6 +7,8 @@
 #include <FL/Fl_Text_Buffer.H>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include "AccessText.h"
 #include "Button.h"
@@ -279,19 +281,38 @@ std::vector<AccessKey> AccessibleKit::Children(AccessKey node)
 	return keys;
 }
 
-bool AccessibleKit::ReadBytes(AccessKey view, size_t from, size_t maximum, std::string* bytes,
-	size_t* total)
+namespace {
+
+// Read under the writers' lock: the view tells of each change holding it, so a change
+// read here has been told to the module too.
+class StoreBytes final : public AccessBytes {
+public:
+	explicit StoreBytes(std::shared_ptr<TextStore> store) : fStore(std::move(store)) {}
+
+	void Read(size_t from, size_t maximum, std::string* bytes, size_t* total,
+		uint64_t* generation) override
+	{
+		std::lock_guard<std::mutex> guard(fStore->writeMutex);
+		const ByteBuffer& all = fStore->Bytes();
+		*total = all.Size();
+		*generation = fStore->Read().generation;
+		size_t start = std::min(from, *total);
+		bytes->assign(all.Data() + start, std::min(maximum, *total - start));
+	}
+
+private:
+	std::shared_ptr<TextStore> fStore;
+};
+
+}  // namespace
+
+std::unique_ptr<AccessBytes> AccessibleKit::OpenBytes(AccessKey view)
 {
 	DisplayLock lock;
 	auto* text = dynamic_cast<BTextView*>(Find(view).view);
 	if (text == nullptr)
-		return false;
-	std::lock_guard<std::mutex> guard(text->fStore->writeMutex);
-	const ByteBuffer& all = text->fStore->Bytes();
-	*total = all.Size();
-	size_t start = std::min(from, *total);
-	bytes->assign(all.Data() + start, std::min(maximum, *total - start));
-	return true;
+		return nullptr;
+	return std::make_unique<StoreBytes>(text->fStore);
 }
 
 bool AccessibleKit::ReadEntry(AccessKey entry, std::string* text, AccessCaret* caret)

@@ -43,8 +43,7 @@ public:
 	std::vector<AccessKey> Windows() override;
 	bool Describe(AccessKey node, AccessNode* description) override;
 	std::vector<AccessKey> Children(AccessKey node) override;
-	bool ReadBytes(AccessKey view, size_t from, size_t maximum, std::string* bytes,
-		size_t* total) override;
+	std::unique_ptr<AccessBytes> OpenBytes(AccessKey view) override;
 	bool ReadEntry(AccessKey entry, std::string* text, AccessCaret* caret) override;
 	bool ReadCaret(AccessKey view, AccessCaret* caret) override;
 	bool ReadMenu(AccessKey field, AccessMenu* menu) override;

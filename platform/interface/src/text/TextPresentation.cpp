@@ -259,17 +259,27 @@ std::string Present(const char* bytes, size_t length, bool final)
 		TextUnit unit = DecodeUnit(p + at, length - at, final);
 		if (unit.bytes == 0)
 			break;
-		if (unit.kind == TextUnit::LineEnd)
-			shown += '\n';
-		else if (unit.kind == TextUnit::Tab)
-			shown += '\t';
-		else if (unit.kind == TextUnit::Control)
-			shown += ControlMark(unit.character);
-		else
-			AppendUtf8(&shown, unit.character);
+		AppendShown(&shown, unit);
 		at += unit.bytes;
 	}
 	return shown;
+}
+
+void AppendShown(std::string* shown, const TextUnit& unit)
+{
+	if (unit.kind == TextUnit::LineEnd)
+		*shown += '\n';
+	else if (unit.kind == TextUnit::Tab)
+		*shown += '\t';
+	else if (unit.kind == TextUnit::Control)
+		*shown += ControlMark(unit.character);
+	else
+		AppendUtf8(shown, unit.character);
+}
+
+size_t ShownCharacters(const TextUnit& unit)
+{
+	return unit.kind == TextUnit::Control ? 2 : 1;
 }
 
 std::string OneLine(const std::string& shown)

@@ -37,6 +37,9 @@ std::string ControlMark(char32_t byte);
 // The text as shown, in UTF-8, with every line end as LF (what Copy puts on the
 // clipboard). `final`: no more bytes follow.
 std::string Present(const char* bytes, size_t length, bool final = true);
+// Appends how one unit is shown, as Present shows it; and how many characters that is.
+void AppendShown(std::string* shown, const TextUnit& unit);
+size_t ShownCharacters(const TextUnit& unit);
 
 // Shown text as one line, as a status line reads: line ends as spaces, none at the end.
 std::string OneLine(const std::string& shown);
