@@ -7,6 +7,7 @@ port 43) and Zembrik with a settings folder of its own."""
 
 import argparse
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -635,6 +636,60 @@ class FocusTest(SessionTest):
         released = [k[1] for k in keys if k[0] == Atspi.EventType.KEY_RELEASED_EVENT]
         self.assertIn("Tab", released)
         self.assertTrue(all(k[2] > 0 for k in keys), "a key without its keycode")
+
+    def test_keys_a_screen_reader_takes_stay_with_it_and_the_rest_arrive_in_order(self):
+        session = self.start()
+        session.wait_for_app()
+        entry = session.wait_for(Atspi.Role.ENTRY, "Whois:", session.main_window())
+        heard = []
+
+        # As Orca does: asked before the program, and the keys it takes go no further.
+        def take_q(event, *unused):
+            heard.append((event.type, event.event_string))
+            return event.event_string == "q"
+        listener = Atspi.DeviceListener.new(take_q)
+        kinds = (1 << Atspi.EventType.KEY_PRESSED_EVENT) | (1 << Atspi.EventType.KEY_RELEASED_EVENT)
+        sync = Atspi.KeyListenerSyncType.SYNCHRONOUS | Atspi.KeyListenerSyncType.CANCONSUME
+        for modifiers in (0, 1):  # none, Shift
+            Atspi.register_keystroke_listener(listener, None, modifiers, kinds, sync)
+            self.addCleanup(Atspi.deregister_keystroke_listener, listener, None, modifiers,
+                            kinds)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(entry))
+        pump(lambda: Atspi.StateType.FOCUSED in states(entry), what="the field focused")
+
+        def run(*command):
+            """Runs xdotool while answering the registry: the listener is asked meanwhile."""
+            process = subprocess.Popen(["xdotool"] + list(command))
+            pump(lambda: process.poll() is not None, timeout=60, what="xdotool to finish")
+            self.assertEqual(process.returncode, 0)
+
+        # The X server repeats a held key after 30 ms, 50 times a second.
+        subprocess.run(["xset", "r", "on", "r", "rate", "30", "50"], check=True, timeout=10)
+        self.addCleanup(subprocess.run, ["xset", "r", "rate"], timeout=10)
+        held = ["keydown", "x", "sleep", "0.5", "keyup", "x"]
+        typed = "".join("quick brown fox Jumps %03d, " % i for i in range(8))[:200]
+        cases = [  # what, xdotool's arguments, what the field then holds (a pattern)
+            ("fast typing", ["type", "--delay", "5", typed], re.escape(typed.replace("q", ""))),
+            ("a held key repeats", held, "xx+"),
+            ("a taken key held down", [a.replace("x", "q") for a in held], ""),
+            ("modifiers alone", ["key", "shift", "ctrl", "alt", "super"], ""),
+            ("shifted and taken mixed", ["key", "a", "shift+q", "q", "shift+b", "c"], "aQBc"),
+        ]
+        for what, command, expected in cases:
+            with self.subTest(what):
+                Atspi.EditableText.set_text_contents(entry, "")
+                pump(lambda: text_of(entry) == "", what="the field emptied")
+                del heard[:]
+                # "." last: once it is in, every key before it has been handled.
+                run(*command)
+                run("key", "period")
+                pump(lambda: text_of(entry).endswith("."), what="the last key in the field")
+                self.assertRegex(text_of(entry), "^%s\\.$" % expected)
+                if any("q" in argument for argument in command):
+                    self.assertIn((Atspi.EventType.KEY_PRESSED_EVENT, "q"), heard,
+                                  "the listener never heard the key it takes")
 
     def test_the_open_pop_up_tells_its_chosen_item_as_focused(self):
         session = self.start(servers=("127.0.0.1", "127.0.0.2"))
