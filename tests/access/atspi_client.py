@@ -737,6 +737,55 @@ class FocusTest(SessionTest):
         pump(lambda: focused()[-1:] == [("ctlResponse", 1)], what="the reply told focused")
 
 
+class FindTest(SessionTest):
+    REPLY = "domain: example.com\nstatus: active\nstatus: ok\nregistrar: Example\n"
+
+    def test_the_find_bar_is_an_entry_whose_count_is_announced(self):
+        session = self.start(server_options=("--text", self.REPLY))
+        session.wait_for_app()
+        window = LookupTest.look_up(self, session)
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: text_of(response) == self.REPLY, what="the reply")
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(response))
+        pump(lambda: Atspi.StateType.FOCUSED in states(response), what="the reply focused")
+
+        x_key("ctrl+f")
+        field = session.wait_for(Atspi.Role.ENTRY, "Find", window)
+        self.assertEqual(field.get_accessible_id(), "find")
+        self.assertEqual(fresh(field.get_parent()).get_accessible_id(), "ctlResponse")
+        for state in (Atspi.StateType.EDITABLE, Atspi.StateType.FOCUSABLE,
+                      Atspi.StateType.SINGLE_LINE):
+            self.assertIn(state, states(field), state.value_nick)
+        pump(lambda: Atspi.StateType.FOCUSED in states(field), what="the find field focused")
+        focus = [(e.id, e.detail1) for e in session.events_of("object:state-changed:focused")]
+        self.assertEqual(focus[-1], ("find", 1))
+        count = [node for node in find_all(window, Atspi.Role.STATUS_BAR)
+                 if node.get_accessible_id() == "findCount"][0]
+
+        notices = lambda: [e.name for e in session.events_of(  # noqa: E731
+            "object:state-changed:showing", role=Atspi.Role.NOTIFICATION) if e.detail1]
+        cases = [  # what, keys, the field's text, the count then
+            ("a needle typed", ["s", "t", "a", "t", "u", "s"], "status", "1 of 2"),
+            ("the next match", ["Return"], "status", "2 of 2"),
+            ("round to the first", ["Return"], "status", "1 of 2"),
+            ("nothing found", ["ctrl+a", "z", "z"], "zz", "No matches"),
+        ]
+        for what, keys, needle, said in cases:
+            with self.subTest(what):
+                x_key(*keys)
+                pump(lambda: text_of(field) == needle, what="%r in the find field" % needle)
+                pump(lambda: fresh(count).get_name() == said and text_of(count) == said,
+                     what="the count %r" % said)
+                pump(lambda: notices()[-1:] == [said], what="%r announced" % said)
+
+        x_key("Escape")
+        pump(lambda: not find_all(window, Atspi.Role.ENTRY, "Find"), what="the find bar gone")
+        pump(lambda: Atspi.StateType.FOCUSED in states(response), what="the reply focused again")
+        self.assertEqual(find_all(window, Atspi.Role.STATUS_BAR, said), [])
+
+
 class SaveTest(SessionTest):
     """Save Reply As through the chooser users get (GTK's, which FLTK loads when it is
     installed), with accessibility on: the chooser runs GLib's default main context on
