@@ -691,6 +691,30 @@ class FocusTest(SessionTest):
                     self.assertIn((Atspi.EventType.KEY_PRESSED_EVENT, "q"), heard,
                                   "the listener never heard the key it takes")
 
+    def test_keys_go_on_when_the_screen_reader_does_not_answer(self):
+        session = self.start()
+        session.wait_for_app()
+        entry = session.wait_for(Atspi.Role.ENTRY, "Whois:", session.main_window())
+
+        def stuck(event, *unused):
+            if event.event_string == "s":
+                time.sleep(2)  # a screen reader that hangs on this key
+            return False
+        listener = Atspi.DeviceListener.new(stuck)
+        kinds = 1 << Atspi.EventType.KEY_PRESSED_EVENT
+        sync = Atspi.KeyListenerSyncType.SYNCHRONOUS | Atspi.KeyListenerSyncType.CANCONSUME
+        Atspi.register_keystroke_listener(listener, None, 0, kinds, sync)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(entry))
+        pump(lambda: Atspi.StateType.FOCUSED in states(entry), what="the field focused")
+        typing = subprocess.Popen(["xdotool", "type", "--delay", "20", "stuck"])
+        pump(lambda: typing.poll() is not None, timeout=60, what="xdotool to finish")
+        # The first key's answer comes too late: it goes on all the same, and so do the
+        # keys behind it, in order.
+        pump(lambda: text_of(entry) == "stuck", timeout=30, what="every key in the field")
+        Atspi.deregister_keystroke_listener(listener, None, 0, kinds)
+
     def test_the_open_pop_up_tells_its_chosen_item_as_focused(self):
         session = self.start(servers=("127.0.0.1", "127.0.0.2"))
         session.wait_for_app()
