@@ -665,20 +665,24 @@ class FocusTest(SessionTest):
             pump(lambda: process.poll() is not None, timeout=60, what="xdotool to finish")
             self.assertEqual(process.returncode, 0)
 
-        # The X server repeats a held key after 30 ms, 50 times a second.
-        subprocess.run(["xset", "r", "on", "r", "rate", "30", "50"], check=True, timeout=10)
-        self.addCleanup(subprocess.run, ["xset", "r", "rate"], timeout=10)
+        # The X server repeats only the keys held on purpose, then after 30 ms, 50 times a
+        # second; a busy machine that is slow to release a typed key repeats nothing.
+        repeat = {False: ["r", "off"], True: ["r", "on", "r", "rate", "30", "50"]}
+        self.addCleanup(subprocess.run, ["xset", "r", "on", "r", "rate"], timeout=10)
         held = ["keydown", "x", "sleep", "0.5", "keyup", "x"]
         typed = "".join("quick brown fox Jumps %03d, " % i for i in range(8))[:200]
-        cases = [  # what, xdotool's arguments, what the field then holds (a pattern)
-            ("fast typing", ["type", "--delay", "5", typed], re.escape(typed.replace("q", ""))),
-            ("a held key repeats", held, "xx+"),
-            ("a taken key held down", [a.replace("x", "q") for a in held], ""),
-            ("modifiers alone", ["key", "shift", "ctrl", "alt", "super"], ""),
-            ("shifted and taken mixed", ["key", "a", "shift+q", "q", "shift+b", "c"], "aQBc"),
+        cases = [  # what, xdotool's arguments, repeating, what the field then holds (a pattern)
+            ("fast typing", ["type", "--delay", "5", typed], False,
+             re.escape(typed.replace("q", ""))),
+            ("a held key repeats", held, True, "xx+"),
+            ("a taken key held down", [a.replace("x", "q") for a in held], True, ""),
+            ("modifiers alone", ["key", "shift", "ctrl", "alt", "super"], False, ""),
+            ("shifted and taken mixed", ["key", "a", "shift+q", "q", "shift+b", "c"], False,
+             "aQBc"),
         ]
-        for what, command, expected in cases:
+        for what, command, repeating, expected in cases:
             with self.subTest(what):
+                subprocess.run(["xset"] + repeat[repeating], check=True, timeout=10)
                 Atspi.EditableText.set_text_contents(entry, "")
                 pump(lambda: text_of(entry) == "", what="the field emptied")
                 del heard[:]
