@@ -15,7 +15,9 @@
 #include <dbus/dbus.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -25,6 +27,7 @@
 
 #include "AccessBridge.h"
 #include "AccessTree.h"
+#include "KeyVerdicts.h"
 
 namespace {
 
@@ -33,6 +36,10 @@ constexpr gint64 kSpacingUsec = 300 * 1000;  // and texts are passed on at most 
 constexpr gulong kSharedContextPollUsec = 10 * 1000;
 constexpr long kWaitingBytes = 256 * 1024;  // a text's next piece waits while more is unsent
 constexpr guint kWaitingPollMs = 5;
+// The longest a key waits for the screen reader to say whether it takes it: Orca answers
+// in milliseconds, and the bridge gives up on the registry after 500 ms. Past this the
+// key goes to the program as if not taken.
+constexpr std::chrono::milliseconds kKeyAnswerBound{600};
 
 // Runs `function` on `context` after `milliseconds` (0: when it is idle).
 GSource* Schedule(GMainContext* context, guint milliseconds, GSourceFunc function, gpointer data)
@@ -99,26 +106,32 @@ const gchar* ToolkitVersion()
 }
 
 // The bridge listens to keys through ATK (that is how it hears every toolkit's); the kit
-// tells the module each key, which hands it to every listener. GLib thread.
+// tells the module each key, which hands it to every listener and answers whether one
+// of them took it. The listeners live on the GLib thread; their number is read by the
+// display thread too, so that keys nobody listens to are not waited for.
 struct KeyListener {
 	AtkKeySnoopFunc function;
 	gpointer data;
 };
 std::unordered_map<guint, KeyListener> sKeyListeners;
 guint sLastKeyListener = 0;
+std::atomic<size_t> sKeyListenerCount{0};
 
 guint AddKeyListener(AtkKeySnoopFunc function, gpointer data)
 {
 	sKeyListeners[++sLastKeyListener] = KeyListener{function, data};
+	sKeyListenerCount = sKeyListeners.size();
 	return sLastKeyListener;
 }
 
 void RemoveKeyListener(guint id)
 {
 	sKeyListeners.erase(id);
+	sKeyListenerCount = sKeyListeners.size();
 }
 
-void TellKeyListeners(const AccessKeyEvent& key)
+// Every listener hears the key, as in GTK; it is taken when one of them takes it.
+bool TellKeyListeners(const AccessKeyEvent& key)
 {
 	std::string text = key.text;
 	AtkKeyEventStruct event{};
@@ -132,8 +145,10 @@ void TellKeyListeners(const AccessKeyEvent& key)
 	std::vector<KeyListener> listeners;
 	for (const auto& entry : sKeyListeners)
 		listeners.push_back(entry.second);
+	bool taken = false;
 	for (const KeyListener& listener : listeners)
-		listener.function(&event, listener.data);
+		taken = listener.function(&event, listener.data) != 0 || taken;
+	return taken;
 }
 
 // ATK asks its own util class for the root; the kit answers.
@@ -149,7 +164,10 @@ void InstallUtil()
 
 class Module final : public AccessSink, public TextWatch {
 public:
-	explicit Module(AccessSource* source) : fSource(source), fContext(g_main_context_new()) {}
+	explicit Module(AccessSource* source)
+		: fSource(source), fContext(g_main_context_new()), fKeyVerdicts(kKeyAnswerBound)
+	{
+	}
 
 	void Start()
 	{
@@ -171,11 +189,16 @@ public:
 		Post(std::move(event));
 	}
 
-	void KeyEvent(const AccessKeyEvent& key) override
+	bool KeyEvent(const AccessKeyEvent& key) override
 	{
+		if (sKeyListenerCount == 0)
+			return false;
 		Event event{Event::Key, nullptr};
 		event.keyEvent = key;
+		event.ticket = fKeyVerdicts.Open();
+		uint64_t ticket = event.ticket;
 		Post(std::move(event));
+		return fKeyVerdicts.Await(ticket);
 	}
 
 	void Announce(AccessKey view, const std::string& text) override
@@ -229,6 +252,7 @@ public:
 				return;
 			fStopped = true;
 		}
+		fKeyVerdicts.Close();
 		g_source_unref(Schedule(fContext, 0, Quit, this));
 		if (fThread.joinable())
 			fThread.join();
@@ -279,6 +303,7 @@ private:
 		std::string text = {};
 		int caret = 0;
 		AccessKeyEvent keyEvent = {};
+		uint64_t ticket = 0;  // a key whose answer is waited for
 		bool open = false;
 	};
 	struct WatchedText {
@@ -304,17 +329,32 @@ private:
 		g_source_unref(Schedule(fContext, 0, Drain, this));
 	}
 
+	// One event at a time, the drain pending until none is left: a key listener runs
+	// the loop again while it waits for the registry, and no second drain may then
+	// apply later events before the rest of these.
 	static gboolean Drain(gpointer data)
 	{
 		auto* self = static_cast<Module*>(data);
-		std::vector<Event> events;
+		size_t queued = 0;
 		{
 			std::lock_guard<std::mutex> guard(self->fMutex);
-			events.swap(self->fEvents);
-			self->fDrainPending = false;
+			queued = self->fEvents.size();
 		}
-		for (const Event& event : events)
+		// Those queued now; later ones in a drain of their own, so the bridge gets its turn.
+		for (; queued > 0; queued--) {
+			Event event{Event::Views, nullptr};
+			{
+				std::lock_guard<std::mutex> guard(self->fMutex);
+				event = std::move(self->fEvents.front());
+				self->fEvents.pop_front();
+			}
 			self->Handle(event);
+		}
+		std::lock_guard<std::mutex> guard(self->fMutex);
+		if (self->fEvents.empty())
+			self->fDrainPending = false;
+		else
+			g_source_unref(Schedule(self->fContext, 0, Drain, self));
 		return G_SOURCE_REMOVE;
 	}
 
@@ -349,7 +389,7 @@ private:
 				fTree->MenuOpen(event.key, event.open, event.caret);
 				break;
 			case Event::Key:
-				TellKeyListeners(event.keyEvent);
+				fKeyVerdicts.Answer(event.ticket, TellKeyListeners(event.keyEvent));
 				break;
 			case Event::Announce:
 				fTree->Announce(event.key, event.text);
@@ -457,9 +497,10 @@ private:
 	AccessSource* fSource;
 	GMainContext* fContext;  // the module's own, never freed: the sink outlives Stop
 	std::thread fThread;
+	KeyVerdicts fKeyVerdicts;
 
 	std::mutex fMutex;  // guards the fields below; nothing else is taken while held
-	std::vector<Event> fEvents;
+	std::deque<Event> fEvents;
 	bool fDrainPending = false;
 	bool fStopped = false;
 	std::unordered_map<AccessKey, WatchedText> fTexts;

@@ -4,7 +4,7 @@
 //
 // - AccessSink is the module's: the kit tells it what changed. Its calls come from any
 //   kit thread, often with the display lock or a text view's mutex held; each only
-//   queues and returns at once, never taking a kit lock.
+//   queues and returns at once, never taking a kit lock (KeyEvent alone waits).
 // - AccessSource is the kit's: the module reads kit state and acts through it, from the
 //   module's own thread. Each call takes the display lock itself and first checks that
 //   the node still exists; a node that is gone reads as false or empty.
@@ -100,7 +100,11 @@ public:
 	// A text field's text or caret changed; the text is UTF-8 as shown.
 	virtual void EntryChanged(AccessKey entry, const std::string& text, int caretByte) = 0;
 	virtual void CaretMoved(AccessKey view) = 0;
-	virtual void KeyEvent(const AccessKeyEvent& key) = 0;
+	// The one call that waits: tells the screen reader's key listeners a key and answers
+	// whether one of them took it (the key then goes no further). Display thread, with
+	// no kit lock held, since the listeners read the kit while they decide; the wait is
+	// bounded, and there is none while nobody listens to keys.
+	virtual bool KeyEvent(const AccessKeyEvent& key) = 0;
 	// Something to say at once, as coming from `view`; UTF-8.
 	virtual void Announce(AccessKey view, const std::string& text) = 0;
 	virtual void MenuChanged(AccessKey field) = 0;

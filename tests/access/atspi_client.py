@@ -7,6 +7,7 @@ port 43) and Zembrik with a settings folder of its own."""
 
 import argparse
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -641,6 +642,88 @@ class FocusTest(SessionTest):
         self.assertIn("Tab", released)
         self.assertTrue(all(k[2] > 0 for k in keys), "a key without its keycode")
 
+    def test_keys_a_screen_reader_takes_stay_with_it_and_the_rest_arrive_in_order(self):
+        session = self.start()
+        session.wait_for_app()
+        entry = session.wait_for(Atspi.Role.ENTRY, "Whois:", session.main_window())
+        heard = []
+
+        # As Orca does: asked before the program, and the keys it takes go no further.
+        def take_q(event, *unused):
+            heard.append((event.type, event.event_string))
+            return event.event_string == "q"
+        listener = Atspi.DeviceListener.new(take_q)
+        kinds = (1 << Atspi.EventType.KEY_PRESSED_EVENT) | (1 << Atspi.EventType.KEY_RELEASED_EVENT)
+        sync = Atspi.KeyListenerSyncType.SYNCHRONOUS | Atspi.KeyListenerSyncType.CANCONSUME
+        for modifiers in (0, 1):  # none, Shift
+            Atspi.register_keystroke_listener(listener, None, modifiers, kinds, sync)
+            self.addCleanup(Atspi.deregister_keystroke_listener, listener, None, modifiers,
+                            kinds)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(entry))
+        pump(lambda: Atspi.StateType.FOCUSED in states(entry), what="the field focused")
+
+        def run(*command):
+            """Runs xdotool while answering the registry: the listener is asked meanwhile."""
+            process = subprocess.Popen(["xdotool"] + list(command))
+            pump(lambda: process.poll() is not None, timeout=60, what="xdotool to finish")
+            self.assertEqual(process.returncode, 0)
+
+        # The X server repeats only the keys held on purpose, then after 30 ms, 50 times a
+        # second; a busy machine that is slow to release a typed key repeats nothing.
+        repeat = {False: ["r", "off"], True: ["r", "on", "r", "rate", "30", "50"]}
+        self.addCleanup(subprocess.run, ["xset", "r", "on", "r", "rate"], timeout=10)
+        held = ["keydown", "x", "sleep", "0.5", "keyup", "x"]
+        typed = "".join("quick brown fox Jumps %03d, " % i for i in range(8))[:200]
+        cases = [  # what, xdotool's arguments, repeating, what the field then holds (a pattern)
+            ("fast typing", ["type", "--delay", "5", typed], False,
+             re.escape(typed.replace("q", ""))),
+            ("a held key repeats", held, True, "xx+"),
+            ("a taken key held down", [a.replace("x", "q") for a in held], True, ""),
+            ("modifiers alone", ["key", "shift", "ctrl", "alt", "super"], False, ""),
+            ("shifted and taken mixed", ["key", "a", "shift+q", "q", "shift+b", "c"], False,
+             "aQBc"),
+        ]
+        for what, command, repeating, expected in cases:
+            with self.subTest(what):
+                subprocess.run(["xset"] + repeat[repeating], check=True, timeout=10)
+                Atspi.EditableText.set_text_contents(entry, "")
+                pump(lambda: text_of(entry) == "", what="the field emptied")
+                del heard[:]
+                # "." last: once it is in, every key before it has been handled.
+                run(*command)
+                run("key", "period")
+                pump(lambda: text_of(entry).endswith("."), what="the last key in the field")
+                self.assertRegex(text_of(entry), "^%s\\.$" % expected)
+                if any("q" in argument for argument in command):
+                    self.assertIn((Atspi.EventType.KEY_PRESSED_EVENT, "q"), heard,
+                                  "the listener never heard the key it takes")
+
+    def test_keys_go_on_when_the_screen_reader_does_not_answer(self):
+        session = self.start()
+        session.wait_for_app()
+        entry = session.wait_for(Atspi.Role.ENTRY, "Whois:", session.main_window())
+
+        def stuck(event, *unused):
+            if event.event_string == "s":
+                time.sleep(2)  # a screen reader that hangs on this key
+            return False
+        listener = Atspi.DeviceListener.new(stuck)
+        kinds = 1 << Atspi.EventType.KEY_PRESSED_EVENT
+        sync = Atspi.KeyListenerSyncType.SYNCHRONOUS | Atspi.KeyListenerSyncType.CANCONSUME
+        Atspi.register_keystroke_listener(listener, None, 0, kinds, sync)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(entry))
+        pump(lambda: Atspi.StateType.FOCUSED in states(entry), what="the field focused")
+        typing = subprocess.Popen(["xdotool", "type", "--delay", "20", "stuck"])
+        pump(lambda: typing.poll() is not None, timeout=60, what="xdotool to finish")
+        # The first key's answer comes too late: it goes on all the same, and so do the
+        # keys behind it, in order.
+        pump(lambda: text_of(entry) == "stuck", timeout=30, what="every key in the field")
+        Atspi.deregister_keystroke_listener(listener, None, 0, kinds)
+
     def test_the_open_pop_up_tells_its_chosen_item_as_focused(self):
         session = self.start(servers=("127.0.0.1", "127.0.0.2"))
         session.wait_for_app()
@@ -769,6 +852,55 @@ class ContextMenuTest(SessionTest):
         x_key("Down", "Escape")
         pump(lambda: not find_all(response, Atspi.Role.MENU), what="the menu gone")
         self.assertEqual(Atspi.Text.get_n_selections(response), 0)
+
+
+class FindTest(SessionTest):
+    REPLY = "domain: example.com\nstatus: active\nstatus: ok\nregistrar: Example\n"
+
+    def test_the_find_bar_is_an_entry_whose_count_is_announced(self):
+        session = self.start(server_options=("--text", self.REPLY))
+        session.wait_for_app()
+        window = LookupTest.look_up(self, session)
+        response = session.wait_for(Atspi.Role.TEXT, None, window)
+        pump(lambda: text_of(response) == self.REPLY, what="the reply")
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        self.assertTrue(Atspi.Component.grab_focus(response))
+        pump(lambda: Atspi.StateType.FOCUSED in states(response), what="the reply focused")
+
+        x_key("ctrl+f")
+        field = session.wait_for(Atspi.Role.ENTRY, "Find", window)
+        self.assertEqual(field.get_accessible_id(), "find")
+        self.assertEqual(fresh(field.get_parent()).get_accessible_id(), "ctlResponse")
+        for state in (Atspi.StateType.EDITABLE, Atspi.StateType.FOCUSABLE,
+                      Atspi.StateType.SINGLE_LINE):
+            self.assertIn(state, states(field), state.value_nick)
+        pump(lambda: Atspi.StateType.FOCUSED in states(field), what="the find field focused")
+        focus = [(e.id, e.detail1) for e in session.events_of("object:state-changed:focused")]
+        self.assertEqual(focus[-1], ("find", 1))
+        count = [node for node in find_all(window, Atspi.Role.STATUS_BAR)
+                 if node.get_accessible_id() == "findCount"][0]
+
+        notices = lambda: [e.name for e in session.events_of(  # noqa: E731
+            "object:state-changed:showing", role=Atspi.Role.NOTIFICATION) if e.detail1]
+        cases = [  # what, keys, the field's text, the count then
+            ("a needle typed", ["s", "t", "a", "t", "u", "s"], "status", "1 of 2"),
+            ("the next match", ["Return"], "status", "2 of 2"),
+            ("round to the first", ["Return"], "status", "1 of 2"),
+            ("nothing found", ["ctrl+a", "z", "z"], "zz", "No matches"),
+        ]
+        for what, keys, needle, said in cases:
+            with self.subTest(what):
+                x_key(*keys)
+                pump(lambda: text_of(field) == needle, what="%r in the find field" % needle)
+                pump(lambda: fresh(count).get_name() == said and text_of(count) == said,
+                     what="the count %r" % said)
+                pump(lambda: notices()[-1:] == [said], what="%r announced" % said)
+
+        x_key("Escape")
+        pump(lambda: not find_all(window, Atspi.Role.ENTRY, "Find"), what="the find bar gone")
+        pump(lambda: Atspi.StateType.FOCUSED in states(response), what="the reply focused again")
+        self.assertEqual(find_all(window, Atspi.Role.STATUS_BAR, said), [])
 
 
 class SaveTest(SessionTest):

@@ -134,14 +134,56 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 
+# The query field's text, as the accessibility bus has it.
+query_text() {
+  /usr/bin/python3 - "$zembrik" << 'END'
+import sys
+import gi
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi
+def entries(node):
+    if node.get_role() == Atspi.Role.ENTRY and node.get_name() == "Whois:":
+        yield node
+    for i in range(node.get_child_count()):
+        yield from entries(node.get_child_at_index(i))
+desktop = Atspi.get_desktop(0)
+for i in range(desktop.get_child_count()):
+    app = desktop.get_child_at_index(i)
+    if app is not None and app.get_process_id() == int(sys.argv[1]):
+        for entry in entries(app):
+            print(Atspi.Text.get_text(entry, 0, -1))
+END
+}
+check_query() {
+  local text
+  text=$(query_text)
+  if [ "$text" = "$1" ]; then
+    echo "ok: the query field holds \"$1\""
+  else
+    echo "FAIL: the query field holds \"$text\", not \"$1\""
+    failures=$((failures + 1))
+  fi
+}
+
 expect "the focus" "Whois: entry" -- xdotool windowfocus --sync "$window"
 expect "typing echoed" "=a" "=b" -- keys a b
+# Orca's commands stay with Orca: KP_Add (Say All) would type "+", KP_Enter (Where Am
+# I) would run the lookup.
+expect "Say All in the query field, heard by Orca" "=plus" -- keys KP_Add
+expect "Where Am I in the query field" "Whois:" -- keys KP_Enter
+check_query "ab"
+expect "typing echoed after Orca's commands" "=c" -- keys c
+check_query "abc"
 # Orca says "..." as "dot dot dot".
 expect "a status step and the end of the lookup" "Receiving data" "=Reply received, 3 lines." \
   -- keys Return
 expect "to the reply" "read only text" -- keys Tab Tab Tab
 expect "a line read with Down" "=status: active" -- keys ctrl+Home Down
 expect "Say All from the caret" "=registrar: Example" -- keys KP_Add
+expect "the find bar" "Find entry" -- keys ctrl+f
+expect "a find's count" "=1 of 1." -- keys s t a t u s
+expect "no match" "=No matches." -- keys z
+expect "the find bar closed" "read only text" -- keys Escape
 expect "the server menu" "Server: combo box" -- keys shift+Tab
 expect "the pop-up open" "combo box expanded" "127.0.0.1" -- keys space
 expect "a menu item" "Add New Server" -- keys Up

@@ -33,13 +33,24 @@ AccessKeyEvent KeyOf(const XKeyEvent& x)
 	return key;
 }
 
+// While the screen reader decides, the display lock is let go: it reads the kit (the
+// focused field's text, its caret) through the module, and those reads take the lock.
+// Nothing else runs on the display thread meanwhile, so the keys keep their order.
+bool AskScreenReader(const AccessKeyEvent& key)
+{
+	Fl::unlock();
+	bool taken = sSink->KeyEvent(key);
+	Fl::lock();
+	return taken;
+}
+
 bool TellKey(int event, Fl_Window*)
 {
 	if ((event != FL_KEYDOWN && event != FL_KEYUP) || sSink == nullptr || fl_xevent == nullptr)
 		return false;
-	if (fl_xevent->type == KeyPress || fl_xevent->type == KeyRelease)
-		sSink->KeyEvent(KeyOf(fl_xevent->xkey));
-	return false;
+	if (fl_xevent->type != KeyPress && fl_xevent->type != KeyRelease)
+		return false;
+	return AskScreenReader(KeyOf(fl_xevent->xkey));
 }
 
 }  // namespace

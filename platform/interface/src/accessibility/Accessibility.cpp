@@ -146,6 +146,24 @@ void BAccessibility::Announce(BView* view, const char* text)
 		sink->Announce(view, ShownUtf8(text != nullptr ? text : ""));
 }
 
+void Accessibility::FindShown(Fl_Widget* bar)
+{
+	if (AccessSink* sink = Sink())
+		sink->ViewAdded(bar);
+}
+
+void Accessibility::FindClosing(Fl_Widget* bar)
+{
+	if (AccessSink* sink = Sink())
+		sink->ViewRemoved(bar);
+}
+
+void Accessibility::FindCountChanged(Fl_Widget* count, const std::string& text)
+{
+	if (AccessSink* sink = Sink())
+		sink->TextChanged(count, text.data(), text.size(), 0);
+}
+
 void Accessibility::TextChanged(BTextView* view, size_t unchangedPrefix)
 {
 	AccessSink* sink = Sink();

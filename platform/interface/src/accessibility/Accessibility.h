@@ -46,4 +46,10 @@ void MenuChanged(BMenu* menu);
 // Any thread, the view's text mutex held.
 void TextChanged(BTextView* view, size_t unchangedPrefix);
 
+// Display thread, display lock held: a text view's find bar opened or is closing, or
+// its count ("3 of 17") changed, which is told as a status line's step is.
+void FindShown(Fl_Widget* bar);
+void FindClosing(Fl_Widget* bar);
+void FindCountChanged(Fl_Widget* count, const std::string& text);
+
 }  // namespace Accessibility

@@ -1,6 +1,7 @@
 #include "AccessibleKit.h"
 
 #include <FL/Fl.H>
+#include <FL/Fl_Box.H>
 #include <FL/Fl_Double_Window.H>
 #include <FL/Fl_Input.H>
 #include <FL/Fl_Group.H>
@@ -15,6 +16,7 @@
 #include "ButtonWidget.h"
 #include "ByteBuffer.h"
 #include "Display.h"
+#include "FindBar.h"
 #include "MenuLock.h"
 #include "PopUpMenu.h"
 #include "TextStore.h"
@@ -134,8 +136,43 @@ AccessibleKit::Found AccessibleKit::Find(AccessKey key) const
 		}
 		if ((found.view = FindView(shown.window->fChildren, key)) != nullptr)
 			return found;
+		if ((found.find = FindBarHolding(shown.window->fChildren, key)) != nullptr) {
+			found.findPart = found.find->fCount;
+			if (key == found.find->fField)
+				found.findPart = found.find->fField;
+			return found;
+		}
 	}
 	return Found{};
+}
+
+FindBar* AccessibleKit::OpenFindOf(BView* view)
+{
+	auto* text = dynamic_cast<BTextView*>(view);
+	FindBar* bar = text != nullptr ? TextDisplay(text)->fFind : nullptr;
+	return bar != nullptr && bar->IsOpen() ? bar : nullptr;
+}
+
+FindBar* AccessibleKit::FindBarHolding(const std::vector<BView*>& views, AccessKey key)
+{
+	for (BView* view : views) {
+		FindBar* bar = OpenFindOf(view);
+		if (bar != nullptr && (key == bar->fField || key == bar->fCount))
+			return bar;
+		if (FindBar* inner = FindBarHolding(view->fChildren, key))
+			return inner;
+	}
+	return nullptr;
+}
+
+// The text field a node stands for: a text control's, or a find bar's.
+Fl_Input* AccessibleKit::EntryInput(const Found& found)
+{
+	if (auto* control = dynamic_cast<BTextControl*>(found.view))
+		return control->fInput;
+	if (found.find != nullptr && found.findPart == found.find->fField)
+		return found.find->fField;
+	return nullptr;
 }
 
 const AccessibleKit::Shown* AccessibleKit::ShownOf(const Fl_Widget* widget) const
@@ -229,7 +266,9 @@ bool AccessibleKit::Describe(AccessKey node, AccessNode* description)
 	if (!found.Valid())
 		return false;
 	*description = AccessNode{};
-	if (found.view != nullptr)
+	if (found.find != nullptr)
+		DescribeFindPart(found, description);
+	else if (found.view != nullptr)
 		DescribeView(found.view, description);
 	else if (found.message || found.button)
 		DescribeAlertPart(found, description);
@@ -237,6 +276,24 @@ bool AccessibleKit::Describe(AccessKey node, AccessNode* description)
 		DescribeWindow(*found.shown, description);
 	ShowAsUtf8(description);
 	return true;
+}
+
+// The field is named for what it does; the count is a status line of its own.
+void AccessibleKit::DescribeFindPart(const Found& found, AccessNode* description)
+{
+	Place(found.findPart, description);
+	if (found.findPart == found.find->fField) {
+		description->role = AccessRole::Entry;
+		description->name = "Find";
+		description->id = "find";
+		description->editable = true;
+		description->focusable = true;
+		description->focused = Fl::focus() == found.findPart;
+		return;
+	}
+	description->role = AccessRole::StatusBar;
+	description->name = found.find->fCountText;
+	description->id = "findCount";
 }
 
 void AccessibleKit::DescribeAlertPart(const Found& found, AccessNode* description)
@@ -271,13 +328,17 @@ std::vector<AccessKey> AccessibleKit::Children(AccessKey node)
 	DisplayLock lock;
 	Found found = Find(node);
 	std::vector<AccessKey> keys;
-	if (!found.Valid() || found.message || found.button)
+	if (!found.Valid() || found.message || found.button || found.find != nullptr)
 		return keys;
 	if (found.view == nullptr && found.shown->window == nullptr)
 		return {found.shown->message, found.shown->button};
 	const std::vector<BView*>& views =
 		found.view != nullptr ? found.view->fChildren : found.shown->window->fChildren;
 	keys.assign(views.begin(), views.end());
+	if (FindBar* bar = found.view != nullptr ? OpenFindOf(found.view) : nullptr) {
+		keys.push_back(bar->fField);
+		keys.push_back(bar->fCount);
+	}
 	return keys;
 }
 
@@ -304,12 +365,32 @@ private:
 	std::shared_ptr<TextStore> fStore;
 };
 
+// A short text as it was when opened: a find bar's count, read at once.
+class CopiedBytes final : public AccessBytes {
+public:
+	explicit CopiedBytes(std::string text) : fText(std::move(text)) {}
+
+	void Read(size_t from, size_t maximum, std::string* bytes, size_t* total,
+		uint64_t* generation) override
+	{
+		*total = fText.size();
+		*generation = 0;
+		bytes->assign(fText, std::min(from, *total), maximum);
+	}
+
+private:
+	std::string fText;
+};
+
 }  // namespace
 
 std::unique_ptr<AccessBytes> AccessibleKit::OpenBytes(AccessKey view)
 {
 	DisplayLock lock;
-	auto* text = dynamic_cast<BTextView*>(Find(view).view);
+	Found found = Find(view);
+	if (found.find != nullptr && found.findPart == found.find->fCount)
+		return std::make_unique<CopiedBytes>(found.find->fCountText);
+	auto* text = dynamic_cast<BTextView*>(found.view);
 	if (text == nullptr)
 		return nullptr;
 	return std::make_unique<StoreBytes>(text->fStore);
@@ -318,10 +399,10 @@ std::unique_ptr<AccessBytes> AccessibleKit::OpenBytes(AccessKey view)
 bool AccessibleKit::ReadEntry(AccessKey entry, std::string* text, AccessCaret* caret)
 {
 	DisplayLock lock;
-	auto* control = dynamic_cast<BTextControl*>(Find(entry).view);
-	if (control == nullptr)
+	Fl_Input* input = EntryInput(Find(entry));
+	if (input == nullptr)
 		return false;
-	ReadInput(control->fInput, text, caret);
+	ReadInput(input, text, caret);
 	return true;
 }
 
@@ -448,7 +529,8 @@ bool AccessibleKit::Focus(AccessKey node)
 		Found found = Find(node);
 		if (!found.Valid())
 			return;
-		Fl_Widget* widget = found.view != nullptr ? FocusWidget(found.view)
+		Fl_Widget* widget = found.find != nullptr ? found.findPart
+			: found.view != nullptr               ? FocusWidget(found.view)
 			: found.button                        ? found.shown->button
 												  : found.shown->display;
 		if (widget == found.shown->display)
@@ -463,12 +545,12 @@ bool AccessibleKit::Focus(AccessKey node)
 bool AccessibleKit::EditEntry(AccessKey entry, int start, int end, const std::string& text)
 {
 	DisplayLock lock;
-	auto* control = dynamic_cast<BTextControl*>(Find(entry).view);
-	if (control == nullptr)
+	Fl_Input* input = EntryInput(Find(entry));
+	if (input == nullptr)
 		return false;
-	start = InputOffset(control->fInput, start);
-	end = std::max(InputOffset(control->fInput, end), start);
-	control->fInput->replace(start, end, text.data(), int(text.size()));
+	start = InputOffset(input, start);
+	end = std::max(InputOffset(input, end), start);
+	input->replace(start, end, text.data(), int(text.size()));
 	DisplayLoop::Wake();
 	return true;
 }
@@ -477,9 +559,8 @@ bool AccessibleKit::Select(AccessKey node, int start, int end)
 {
 	DisplayLock lock;
 	Found found = Find(node);
-	if (auto* control = dynamic_cast<BTextControl*>(found.view)) {
-		control->fInput->position(InputOffset(control->fInput, end),
-			InputOffset(control->fInput, start));
+	if (Fl_Input* input = EntryInput(found)) {
+		input->position(InputOffset(input, end), InputOffset(input, start));
 	} else if (auto* text = dynamic_cast<BTextView*>(found.view)) {
 		TextDisplay(text)->SetSelection(size_t(start), size_t(end));
 	} else
@@ -532,21 +613,24 @@ AccessKey AccessibleKit::NodeOfWidget(const Fl_Widget* widget, AccessKey* window
 	*window = shown->key;
 	if (shown->window == nullptr)
 		return widget == shown->button ? shown->button : shown->key;
-	// The deepest view whose widget holds the focus.
-	AccessKey node = shown->key;
+	// The deepest view whose widget holds the focus, or the field of its find bar.
+	BView* deepest = nullptr;
 	const std::vector<BView*>* views = &shown->window->fChildren;
 	for (bool deeper = true; deeper;) {
 		deeper = false;
 		for (BView* view : *views) {
 			if (view->fWidget->contains(widget)) {
-				node = view;
+				deepest = view;
 				views = &view->fChildren;
 				deeper = true;
 				break;
 			}
 		}
 	}
-	return node;
+	FindBar* bar = OpenFindOf(deepest);
+	if (bar != nullptr && bar->fField == widget)
+		return bar->fField;
+	return deepest != nullptr ? static_cast<AccessKey>(deepest) : shown->key;
 }
 
 // While a field's pop-up or a text view's context menu is open the field or view keeps
@@ -601,14 +685,14 @@ void AccessibleKit::LookAtFocus()
 	if (node != fFocusNode || window != fFocusWindow)
 		TellFocus(node, window);
 	Found found = Find(node);
-	if (auto* control = dynamic_cast<BTextControl*>(found.view)) {
+	if (Fl_Input* input = EntryInput(found)) {
 		std::string text;
-		int caret = 0;
-		EntryState(control, &text, &caret);
-		if (text != fEntryText || caret != fEntryCaret) {
+		AccessCaret caret;
+		ReadInput(input, &text, &caret);
+		if (text != fEntryText || caret.caret != fEntryCaret) {
 			fEntryText = text;
-			fEntryCaret = caret;
-			fFocusSink->EntryChanged(node, text, caret);
+			fEntryCaret = caret.caret;
+			fFocusSink->EntryChanged(node, text, caret.caret);
 		}
 	} else if (auto* view = dynamic_cast<BTextView*>(found.view)) {
 		AccessCaret caret = CaretOf(TextDisplay(view));

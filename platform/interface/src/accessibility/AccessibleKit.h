@@ -13,6 +13,8 @@
 
 class BTextView;
 class BTextControl;
+class FindBar;
+class Fl_Input;
 class BView;
 class BWindow;
 class Fl_Widget;
@@ -67,10 +69,16 @@ private:
 		const Shown* shown = nullptr;
 		BView* view = nullptr;
 		bool message = false, button = false;  // parts of an alert
+		FindBar* find = nullptr;  // a part of a text view's open find bar:
+		Fl_Widget* findPart = nullptr;  // its field or its count
 		bool Valid() const { return shown != nullptr; }
 	};
 	Found Find(AccessKey key) const;
 	static BView* FindView(const std::vector<BView*>& views, AccessKey key);
+	static FindBar* OpenFindOf(BView* view);
+	static FindBar* FindBarHolding(const std::vector<BView*>& views, AccessKey key);
+	static Fl_Input* EntryInput(const Found& found);
+	static void DescribeFindPart(const Found& found, AccessNode* description);
 	const Shown* ShownOf(const Fl_Widget* widget) const;
 	static Fl_Widget* FocusWidget(BView* view);
 	static class TextWidget* TextDisplay(BTextView* view);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <memory>
 
+#include "Accessibility.h"
 #include "Display.h"
 #include "KitTestAccess.h"
 #include "Look.h"
@@ -162,6 +163,7 @@ void FindBar::Open()
 		fFormerFocus = std::make_unique<Fl_Widget_Tracker>(Fl::focus());
 		show();
 		fOwner->FindOpened();
+		Accessibility::FindShown(this);
 	}
 	fField->take_focus();
 	fField->position(fField->size(), 0);
@@ -173,6 +175,7 @@ void FindBar::Close()
 	if (!IsOpen())
 		return;
 	Fl::remove_timeout(CountLater, this);
+	Accessibility::FindClosing(this);
 	hide();
 	fOwner->FindClosed();
 	Fl_Widget* former = fFormerFocus && !fFormerFocus->deleted() ? fFormerFocus->widget() : nullptr;
@@ -339,6 +342,7 @@ void FindBar::UpdateCount()
 {
 	bool whole = CountDone();
 	std::string more = whole ? "" : "+";
+	std::string former = fCountText;
 	if (fSearch.Empty())
 		fCountText.clear();
 	else if (fCurrent == TextSearch::kNone)
@@ -348,6 +352,8 @@ void FindBar::UpdateCount()
 	else
 		fCountText =
 			std::to_string(fIndex) + " of " + std::to_string(std::max(fTotal, fIndex)) + more;
+	if (fCountText != former)
+		Accessibility::FindCountChanged(fCount, fCountText);
 	fCount->label(fCountText.c_str());
 	fCount->redraw();
 }

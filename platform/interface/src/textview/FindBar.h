@@ -47,6 +47,7 @@ public:
 	void resize(int x, int y, int w, int h) override;
 
 private:
+	friend class AccessibleKit;
 	friend struct KitTestAccess;
 	static void Changed(Fl_Widget*, void* data);
 	void NeedleChanged();

@@ -91,6 +91,7 @@ public:
 	void resize(int x, int y, int w, int h) override;
 
 private:
+	friend class AccessibleKit;
 	friend class FindBar;
 	friend struct KitTestAccess;
 	// What the display has taken in of the current text, read-locked while held.
