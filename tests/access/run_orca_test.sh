@@ -148,6 +148,10 @@ expect "a menu item" "Add New Server" -- keys Up
 expect "the pop-up closed" "combo box collapsed" -- keys Escape
 
 open_alert() {
+  for _ in $(seq 100); do
+    busctl --user status "x_vnd.Zembrik.pid$zembrik" > /dev/null 2>&1 && break
+    sleep 0.1
+  done
   busctl --user call "x_vnd.Zembrik.pid$zembrik" /app kit.Messenger PostToApplication \
     'ua{ss}' 123456 0 > /dev/null
   local alert=""

@@ -91,7 +91,7 @@ std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* sign
 	bool started = bridge->fThread->Start("bus bridge",
 		[setup = std::move(setup), targets = std::move(targets), limits = std::move(limits)](
 			BusThread& thread) mutable {
-			const BusAddOnCalls* calls = BusAddOn::Calls();
+			const BusAddOnCalls* calls = BusAddOn::Calls(thread.StopFd());
 			if (calls == nullptr)
 				return;
 			OutsideLimits counted(limits);

@@ -31,7 +31,7 @@ AccessibilityWatch::~AccessibilityWatch() = default;
 
 void AccessibilityWatch::Run(BusThread& thread)
 {
-	const BusAddOnCalls* calls = BusAddOn::Calls();
+	const BusAddOnCalls* calls = BusAddOn::Calls(thread.StopFd());
 	if (calls != nullptr && calls->waitForAccessibility(thread.StopFd()))
 		fTurnedOn();
 }
