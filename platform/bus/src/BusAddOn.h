@@ -1,6 +1,6 @@
 // The bus add-on (BusAddOnCalls.h), loaded by the first bus thread that needs it once
 // the program is up, so that sd-bus and what it links are neither on the program's
-// start path nor in its way: loading maps and relocates eight libraries under the
+// start path nor in its way: loading maps and relocates seven libraries under the
 // loader's lock, which would hold up the display's start and the main window.
 #pragma once
 
