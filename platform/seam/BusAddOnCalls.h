@@ -29,7 +29,7 @@ struct BusBridgeSetup {
 	std::string instanceName;
 	uid_t user;  // only callers running as this user may post
 	// On the bridge's thread; window is -1 for a post to the application.
-	std::function<PostRefusal(bool toWindow, int32_t window, PostedMessage& message)> post;
+	std::function<PostRefusal(bool toWindow, int32_t window, const PostedMessage& message)> post;
 };
 
 struct BusAddOnCalls {

@@ -25,7 +25,7 @@ uid_t Owner()
 
 // What the kit answers a post the add-on has read and checked.
 PostRefusal Deliver(const BusTargets& targets, OutsideLimits& limits, bool toWindow, int32 window,
-	PostedMessage& posted)
+	const PostedMessage& posted)
 {
 	BMessage message(posted.code);
 	for (const auto& field : posted.fields)
@@ -96,7 +96,7 @@ std::unique_ptr<BusBridge> BusBridge::Start(BusTargets targets, const char* sign
 				return;
 			OutsideLimits counted(limits);
 			setup.user = Owner();
-			setup.post = [&](bool toWindow, int32_t window, PostedMessage& message) {
+			setup.post = [&](bool toWindow, int32_t window, const PostedMessage& message) {
 				return Deliver(targets, counted, toWindow, window, message);
 			};
 			calls->serveBridge(thread.StopFd(), setup);
