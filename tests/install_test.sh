@@ -7,7 +7,8 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" > /dev/null
 desktop=share/applications/org.zembrik.Zembrik.desktop
-files=(bin/zembrik lib/zembrik/libzembrik-access.so lib/zembrik/libzembrik-rdap.so "$desktop"
+files=(bin/zembrik lib/zembrik/libzembrik-access.so lib/zembrik/libzembrik-rdap.so
+  lib/zembrik/libzembrik-bus.so "$desktop"
   share/metainfo/org.zembrik.Zembrik.metainfo.xml
   share/icons/hicolor/scalable/apps/zembrik.svg share/man/man1/zembrik.1)
 for size in 16 24 32 48 64 128 256; do

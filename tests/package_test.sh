@@ -64,6 +64,9 @@ holds_what_a_desktop_needs() {
     usr/share/man/man1/zembrik.1.gz
     usr/share/doc/zembrik/copyright
     usr/share/doc/zembrik/changelog.Debian.gz
+    usr/lib/zembrik/libzembrik-access.so
+    usr/lib/zembrik/libzembrik-rdap.so
+    usr/lib/zembrik/libzembrik-bus.so
   )
   for size in "${icons[@]}"; do
     files+=("usr/share/icons/hicolor/${size}x$size/apps/zembrik.png")
@@ -177,6 +180,14 @@ installed_program_shows_its_window() {
   timeout 20 xdotool search --sync --onlyvisible --name '^Zembrik_x86$' > /dev/null \
     || { echo "  no main window"; cat "$work/zembrik.out"; return 1; }
   [ -f "$settings/Zembrik/whois.iana.org" ] || { echo "  no default server stored"; return 1; }
+  # The bus add-on comes once the program is up, found beside the installed program.
+  local _
+  for _ in $(seq 100); do
+    grep -q 'libzembrik-bus\.so' "/proc/$zembrik_pid/maps" 2> /dev/null && break
+    sleep 0.1
+  done
+  grep -q 'libzembrik-bus\.so' "/proc/$zembrik_pid/maps" \
+    || { echo "  the bus add-on is not loaded"; cat "$work/zembrik.out"; return 1; }
   kill "$zembrik_pid"
   wait "$zembrik_pid" 2> /dev/null || true
   zembrik_pid=
@@ -187,7 +198,7 @@ source "$top/tools/display-session"
 trap cleanup EXIT
 
 check "lintian reports no error or warning" lintian_is_clean
-check "the package holds the program, desktop entry, metainfo, icons, manual page, copyright" \
+check "the package holds the program, its add-ons, desktop entry, metainfo, icons, manual page, copyright" \
   holds_what_a_desktop_needs
 check "each PNG icon has the size its folder names" icons_have_their_sizes
 check "Section is net and Depends comes from the binary" fields_are_computed
@@ -197,7 +208,8 @@ check "desktop-file-validate accepts the desktop entry" desktop_entry_is_valid
 check "appstreamcli validate --no-net accepts the metainfo" metainfo_is_valid
 check "man -l renders the manual page without warnings" manual_page_renders_cleanly
 check "the package installs into a fresh root" installs_into_a_fresh_root
-check "the installed program starts and shows its main window" installed_program_shows_its_window
+check "the installed program starts, shows its main window and loads its bus add-on" \
+  installed_program_shows_its_window
 
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -487,7 +487,10 @@ class WindowTest(SessionTest):
         session = self.start()
         session.wait_for_app()
         session.main_window()
-        subprocess.run(["busctl", "--user", "call", "x_vnd.Zembrik.pid%d" % session.process.pid,
+        name = "x_vnd.Zembrik.pid%d" % session.process.pid
+        pump(lambda: subprocess.run(["busctl", "--user", "status", name], stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL).returncode == 0, what="the bus name")
+        subprocess.run(["busctl", "--user", "call", name,
                         "/app", "kit.Messenger", "PostToApplication", "ua{ss}", "123456", "0"],
                        check=True, stdout=subprocess.DEVNULL)
         alert = session.wait_for(Atspi.Role.ALERT, "Zembrik Error")

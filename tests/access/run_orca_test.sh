@@ -196,6 +196,10 @@ expect "a context menu item" "=Select All Ctrl+A." -- keys Down
 expect "the context menu chosen" "read only text" -- keys Return
 
 open_alert() {
+  for _ in $(seq 100); do
+    busctl --user status "x_vnd.Zembrik.pid$zembrik" > /dev/null 2>&1 && break
+    sleep 0.1
+  done
   busctl --user call "x_vnd.Zembrik.pid$zembrik" /app kit.Messenger PostToApplication \
     'ua{ss}' 123456 0 > /dev/null
   local alert=""

@@ -1,4 +1,4 @@
-// Fuzzes the conversion of a D-Bus method call into a kit message: the input is read as
+// Fuzzes the reading of a D-Bus method call as a kit message: the input is read as
 // a little program that appends typed arguments, well-formed or not, to a call.
 #include <sys/socket.h>
 
@@ -138,11 +138,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	Input input(data, size);
 	AppendArguments(call, input);
 	if (sd_bus_message_seal(call, 1, 0) >= 0 && sd_bus_message_rewind(call, 1) >= 0) {
-		BMessage message;
+		PostedMessage message;
 		std::string reason;
-		if (ReadPostedMessage(call, &message, &reason))
-			(void)message.ToString();
-		else if (reason.empty())
+		if (ReadPostedMessage(call, &message, &reason)) {
+			size_t bytes = 0;
+			for (const auto& field : message.fields)
+				bytes += field.first.size() + field.second.size();
+			if (message.fields.size() > kMostPostedFields || bytes > kMostPostedFieldBytes)
+				__builtin_trap();  // read past the limits
+		} else if (reason.empty())
 			__builtin_trap();  // a refusal always says why
 	}
 	sd_bus_message_unref(call);

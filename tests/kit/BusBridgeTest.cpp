@@ -1,4 +1,5 @@
 // The bridge in this process, reached over the session bus by a client of ours.
+#include <Alert.h>
 #include <Application.h>
 #include <KitTestAccess.h>
 
@@ -7,10 +8,14 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <fstream>
+#include <iterator>
 #include <mutex>
+#include <thread>
 
 #include "BusClient.h"
 #include "KitTestSupport.h"
+#include "XDriver.h"
 
 namespace {
 
@@ -19,6 +24,13 @@ const char* const kSignature = "application/x-vnd.KitBridgeTest";
 std::string InstanceName()
 {
 	return "x_vnd.KitBridgeTest.pid" + std::to_string(getpid());
+}
+
+bool BusAddOnIsMapped()
+{
+	std::ifstream maps("/proc/self/maps");
+	std::string text(std::istreambuf_iterator<char>(maps), {});
+	return text.find("libzembrik-bus.so") != std::string::npos;
 }
 
 class RecordingApp : public BApplication {
@@ -109,4 +121,32 @@ TEST(BusBridge, OnlyTheKindsTheApplicationLimitsAreCountedAndRefusedPastTheirLim
 	// Once handled, they are no longer under way.
 	app->Release();
 	EXPECT_TRUE(WaitUntil([&] { return client.Post(InstanceName(), -1, kLimited).empty(); }));
+}
+
+// The bus add-on is not loaded while the application is being made, so that it is off
+// the way to the first window; an alert that waits for the person before the loop runs
+// (as the first-start alert does) brings it, for a screen reader and for the bus.
+TEST(BusBridge, TheBusComesOnlyOnceAnAlertIsUpBeforeTheLoopRuns)
+{
+	BusClient client;
+	if (!client.Connected())
+		GTEST_SKIP() << "no D-Bus session bus (run the tests under dbus-run-session)";
+	XDriver x;
+	auto* app = new RecordingApp;
+	EXPECT_FALSE(client.HasName(InstanceName(), 300));
+	EXPECT_FALSE(BusAddOnIsMapped());
+	std::thread alert([] {
+		(new BAlert("Before the loop", "Waiting for the person.", "OK", nullptr, nullptr,
+			 B_WIDTH_AS_USUAL, B_OFFSET_SPACING, B_INFO_ALERT))
+			->Go();
+	});
+	unsigned long id = x.WaitForWindow("Before the loop");
+	EXPECT_NE(id, 0u);
+	EXPECT_TRUE(client.HasName(InstanceName()));
+	EXPECT_TRUE(BusAddOnIsMapped());
+	EXPECT_EQ(client.Post(InstanceName(), -1, 4711), "");
+	x.Focus(id);
+	x.Key("Return");
+	alert.join();
+	delete app;
 }

@@ -1,14 +1,15 @@
 // Messages from outside: the application on the D-Bus session bus.
 //
-// Bus names: the one derived from the signature (BusNameForSignature), taken by the
-// first instance and passed on when it quits, and "<that>.pid<process id>", which
+// Bus names: the one derived from the signature ("application/x-vnd.Zembrik" gives
+// "x_vnd.Zembrik"), taken by the first instance and passed on when it quits, and "<that>.pid<process id>", which
 // names each instance. Object "/app", interface "kit.Messenger":
 //   PostToApplication(u code, a{ss} fields)
 //   PostToWindow(i window, u code, a{ss} fields)   window as WindowAt counts it
 // A call is posted to the looper exactly as a message posted inside the program, and
 // answered once it is queued. Callers must run as the same user.
 //
-// The bridge has a thread of its own; it only reads the bus and posts messages.
+// The bridge has a thread of its own; it only reads the bus and posts messages. The
+// bus itself is reached through the bus add-on, which that thread loads.
 #pragma once
 
 #include <functional>
@@ -19,7 +20,6 @@
 #include "Message.h"
 #include "OutsidePostLimit.h"
 
-struct sd_bus;
 class BusThread;
 
 // Where the bridge delivers what it reads. Each returns the post's result: B_OK,
@@ -32,7 +32,7 @@ struct BusTargets {
 class BusBridge {
 public:
 	// Connects on the bridge's own thread; without a session bus that thread just ends
-	// and nothing is printed anywhere. Posts of the limited kinds beyond their limit are
+	// and nothing is printed anywhere (without the add-on, standard error says so once). Posts of the limited kinds beyond their limit are
 	// refused; other posts are not counted.
 	static std::unique_ptr<BusBridge> Start(BusTargets targets, const char* signature,
 		std::vector<outside_post_limit> limits);
@@ -42,9 +42,6 @@ public:
 
 private:
 	BusBridge() = default;
-	bool Connect(const std::string& sharedName, void* state);
 
-	sd_bus* fBus = nullptr;
-	std::string fInstanceName;
 	std::unique_ptr<BusThread> fThread;
 };

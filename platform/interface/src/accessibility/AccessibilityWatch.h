@@ -5,8 +5,9 @@
 // launcher is never started for this: without one, it is off until one appears and says
 // otherwise. NO_AT_BRIDGE=1 keeps it off, as for other toolkits.
 //
-// The watch has a thread of its own; `turnedOn` runs once, on that thread, and the
-// thread ends after it. Destroying the watch ends the thread.
+// The watch has a thread of its own, which reaches the bus through the bus add-on;
+// `turnedOn` runs once, on that thread, and the thread ends after it. Destroying the
+// watch ends the thread.
 #pragma once
 
 #include <functional>

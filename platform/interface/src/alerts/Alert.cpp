@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "Accessibility.h"
+#include "BusAddOn.h"
 #include "ButtonWidget.h"
 #include "Dialogs.h"
 #include "KitTestAccess.h"
@@ -125,6 +126,9 @@ Fl_Double_Window* MakeAlertWindow(const std::string& title, const std::string& t
 	window->set_non_modal();
 	Dialogs::Show(window, Dialogs::OwnerWindow(owner));
 	Accessibility::AlertShown(window, title, text, message, button);
+	// An alert before the application's loop runs (one of the constructor) waits for
+	// the person, who may need a screen reader to answer it.
+	BusAddOn::Open();
 	return window;
 }
 

@@ -7,6 +7,7 @@
 #include "Window.h"
 #include "Accessibility.h"
 #include "BackgroundAlerts.h"
+#include "BusAddOn.h"
 #include "BusBridge.h"
 #include "Display.h"
 #include "FindBar.h"
@@ -71,6 +72,8 @@ BApplication::~BApplication()
 
 status_t BApplication::Run()
 {
+	// The window the constructor showed is on its way to the screen.
+	BusAddOn::Open();
 	RunLoop();
 	return B_OK;
 }

@@ -1,4 +1,4 @@
-// Turns the arguments of a D-Bus method call into a kit message: a uint32 code, then
+// Reads the arguments of a D-Bus method call as a kit message: a uint32 code, then
 // string fields as a{ss}. Anything else is refused with a readable reason.
 #pragma once
 
@@ -6,7 +6,7 @@
 
 #include <systemd/sd-bus.h>
 
-#include "Message.h"
+#include "BusAddOnCalls.h"
 
 // A call carries at most this many fields (dictionary entries), and at most this many
 // bytes of names and values together; reading stops at the first one too many, so a
@@ -15,8 +15,4 @@ constexpr size_t kMostPostedFields = 4096;
 constexpr size_t kMostPostedFieldBytes = 1 << 20;
 
 // Reads the code and the fields from the current position of `call` to its end.
-bool ReadPostedMessage(sd_bus_message* call, BMessage* message, std::string* reason);
-
-// The bus name under which an application with this signature is reached:
-// "application/x-vnd.Zembrik" gives "x_vnd.Zembrik".
-std::string BusNameForSignature(const char* signature);
+bool ReadPostedMessage(sd_bus_message* call, PostedMessage* message, std::string* reason);
