@@ -3,9 +3,8 @@
 // mark is kept under the kit's menu mutex.
 #pragma once
 
-#include <string>
-
 #include "Message.h"
+#include "SharedText.h"
 
 class BMenu;
 
@@ -35,7 +34,9 @@ private:
 	friend class BMenu;
 	friend class MenuFieldButton;
 
-	std::string fLabel;
+	// Shared with the message's text when the message names the same (a server item
+	// and its server): thousands of items keep each name once.
+	SharedText fLabel;
 	BMessage* fMessage;
 	bool fMarked = false;
 	bool fMarkable = true;

@@ -1,11 +1,18 @@
 #include "MenuItem.h"
 
+#include <cstring>
+
 #include "Menu.h"
 #include "MenuLock.h"
 
-BMenuItem::BMenuItem(const char* label, BMessage* message, char, uint32)
-	: fLabel(label != nullptr ? label : ""), fMessage(message)
+BMenuItem::BMenuItem(const char* label, BMessage* message, char, uint32) : fMessage(message)
 {
+	if (label == nullptr)
+		return;
+	if (message != nullptr)
+		fLabel = message->FirstStringEqualTo(label);
+	if (fLabel.empty())
+		fLabel = SharedText(label, std::strlen(label));
 }
 
 BMenuItem::~BMenuItem()
