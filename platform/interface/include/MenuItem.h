@@ -16,6 +16,9 @@ public:
 	virtual ~BMenuItem();
 	BMenuItem(const BMenuItem&) = delete;
 	BMenuItem& operator=(const BMenuItem&) = delete;
+	// Made by the thousand (one per server), so from a pool of the kit's.
+	static void* operator new(size_t size);
+	static void operator delete(void* item, size_t size);
 
 	const char* Label() const { return fLabel.c_str(); }
 	BMessage* Message() const { return fMessage; }

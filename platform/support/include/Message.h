@@ -26,6 +26,10 @@ public:
 	BMessage() = default;
 	explicit BMessage(uint32 code) : what(code) {}
 
+	// Made by the thousand (one per menu item), so from a pool of the kit's.
+	static void* operator new(size_t size);
+	static void operator delete(void* message, size_t size);
+
 	// Adds one value; several values under one name form an array.
 	status_t AddString(const char* name, const char* text);
 	status_t AddString(const char* name, const std::string& text);

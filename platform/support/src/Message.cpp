@@ -4,7 +4,28 @@
 #include <cstring>
 #include <utility>
 
+#include "BlockPool.h"
 #include "StandardOutput.h"
+
+namespace {
+
+BlockPool& MessagePool()
+{
+	static BlockPool* pool = new BlockPool(sizeof(BMessage));
+	return *pool;
+}
+
+}  // namespace
+
+void* BMessage::operator new(size_t size)
+{
+	return MessagePool().Take(size);
+}
+
+void BMessage::operator delete(void* message, size_t size)
+{
+	MessagePool().Give(message, size);
+}
 
 status_t BMessage::AddString(const char* name, const char* text)
 {
