@@ -35,3 +35,11 @@ private:
 	char* fEnd = nullptr;
 	size_t fSlabSize = 0;
 };
+
+// The pool of T's blocks, made on first use.
+template <class T>
+BlockPool& PoolOf()
+{
+	static BlockPool* pool = new BlockPool(sizeof(T));
+	return *pool;
+}

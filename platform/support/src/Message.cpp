@@ -7,24 +7,14 @@
 #include "BlockPool.h"
 #include "StandardOutput.h"
 
-namespace {
-
-BlockPool& MessagePool()
-{
-	static BlockPool* pool = new BlockPool(sizeof(BMessage));
-	return *pool;
-}
-
-}  // namespace
-
 void* BMessage::operator new(size_t size)
 {
-	return MessagePool().Take(size);
+	return PoolOf<BMessage>().Take(size);
 }
 
 void BMessage::operator delete(void* message, size_t size)
 {
-	MessagePool().Give(message, size);
+	PoolOf<BMessage>().Give(message, size);
 }
 
 status_t BMessage::AddString(const char* name, const char* text)

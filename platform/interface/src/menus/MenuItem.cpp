@@ -6,24 +6,14 @@
 #include "BlockPool.h"
 #include "MenuLock.h"
 
-namespace {
-
-BlockPool& ItemPool()
-{
-	static BlockPool* pool = new BlockPool(sizeof(BMenuItem));
-	return *pool;
-}
-
-}  // namespace
-
 void* BMenuItem::operator new(size_t size)
 {
-	return ItemPool().Take(size);
+	return PoolOf<BMenuItem>().Take(size);
 }
 
 void BMenuItem::operator delete(void* item, size_t size)
 {
-	ItemPool().Give(item, size);
+	PoolOf<BMenuItem>().Give(item, size);
 }
 
 BMenuItem::BMenuItem(const char* label, BMessage* message, char, uint32) : fMessage(message)
