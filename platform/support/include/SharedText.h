@@ -29,5 +29,7 @@ private:
 		size_t length;
 		char* Bytes() { return reinterpret_cast<char*>(this + 1); }
 	};
+	static size_t BlockSize(size_t length);
+
 	Block* fBlock = nullptr;  // nullptr for ""
 };

@@ -1,17 +1,36 @@
 #include "SharedText.h"
 
-#include <cstdlib>
+#include "BlockPool.h"
+
 #include <cstring>
 #include <new>
 #include <utility>
+
+namespace {
+
+// A host name's text fits a short block; menus hold thousands of them.
+constexpr size_t kShortBlock = 48;
+
+BlockPool& ShortTexts()
+{
+	static BlockPool* pool = new BlockPool(kShortBlock);
+	return *pool;
+}
+
+}  // namespace
+
+// Short texts come from a pool of blocks of one size, longer ones from the allocator.
+size_t SharedText::BlockSize(size_t length)
+{
+	size_t size = sizeof(Block) + length + 1;
+	return size <= kShortBlock ? kShortBlock : size;
+}
 
 SharedText::SharedText(const char* text, size_t length)
 {
 	if (length == 0)
 		return;
-	void* memory = std::malloc(sizeof(Block) + length + 1);
-	if (memory == nullptr)
-		throw std::bad_alloc();
+	void* memory = ShortTexts().Take(BlockSize(length));
 	fBlock = new (memory) Block{{1}, length};
 	std::memcpy(fBlock->Bytes(), text, length);
 	fBlock->Bytes()[length] = '\0';
@@ -34,8 +53,9 @@ SharedText& SharedText::operator=(SharedText other) noexcept
 SharedText::~SharedText()
 {
 	if (fBlock != nullptr && fBlock->holders.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+		size_t size = BlockSize(fBlock->length);
 		fBlock->~Block();
-		std::free(fBlock);
+		ShortTexts().Give(fBlock, size);
 	}
 }
 
