@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "Display.h"
 #include "KitTestSupport.h"
 #include "XDriver.h"
@@ -211,4 +214,45 @@ TEST_F(MenuFixture, ReadingTheMarkNeverWaitsForTheDisplay)
 	EXPECT_EQ(label, "whois.iana.org");
 	EXPECT_TRUE(isMarked);
 	EXPECT_EQ(count, 1);
+}
+
+// An item labelled like its message's server keeps that text once; whatever the message
+// holds or later gets, the item reads its own label.
+TEST(MenuItem, ReadsItsOwnLabelWhateverItsMessageHolds)
+{
+	struct Case {
+		const char* name;
+		const char* label;
+		std::vector<std::string> values;  // of "whois_server", in order
+	};
+	const Case cases[] = {
+		{"SameAsItsServer", "whois.example.net", {"whois.example.net"}},
+		{"OtherThanItsServer", "Add New Server", {"whois.example.net"}},
+		{"LongerThanItsServer", "whois.example.net.", {"whois.example.net"}},
+		{"ShorterThanItsServer", "whois.example", {"whois.example.net"}},
+		{"ItsServerHasANul", "whois", {std::string("whois\0.net", 10)}},
+		{"SameAsALaterValueOnly", "b", {"a", "b"}},
+		{"NoFields", "whois.example.net", {}},
+		{"EmptyLabel", "", {""}},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.name);
+		auto* message = new BMessage(kChoice);
+		for (const std::string& value : c.values)
+			message->AddString("whois_server", value);
+		BMenu menu("WHOIS Server");
+		auto* item = new BMenuItem(c.label, message, 0, 0);
+		menu.AddItem(item);
+		BMessage posted(*message);
+		message->AddString("whois_server", "added later");
+		EXPECT_STREQ(item->Label(), c.label);
+		if (c.label[0] != '\0') {
+			EXPECT_EQ(menu.FindItem(c.label), item);
+		}
+		EXPECT_EQ(posted.FindString("whois_server", int32(c.values.size())), nullptr);
+	}
+	BMenuItem withoutMessage("whois.example.net", nullptr);
+	EXPECT_STREQ(withoutMessage.Label(), "whois.example.net");
+	BMenuItem withoutLabel(nullptr, new BMessage(kChoice));
+	EXPECT_STREQ(withoutLabel.Label(), "");
 }

@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "KitTestSupport.h"
 
 TEST(Message, FindsEveryValueAddedUnderAName)
@@ -113,3 +119,77 @@ INSTANTIATE_TEST_SUITE_P(Cases, MessageDump,
 			"    n, type = 'CSTR' (string), [0] = \"one\"\n"
 			"    n, type = 'CSTR' (string), [1] = \"two\"\n"}),
 	[](const testing::TestParamInfo<DumpCase>& info) { return info.param.name; });
+
+namespace {
+
+// `count` fields "f0", "f1", ...; the first holds a second value, one holds a NUL.
+BMessage MessageWithFields(size_t count)
+{
+	BMessage message(16002);
+	for (size_t i = 0; i < count; i++)
+		message.AddString(("f" + std::to_string(i)).c_str(), "whois" + std::to_string(i) + ".net");
+	if (count > 0)
+		message.AddString("f0", std::string("with\0nul", 8));
+	return message;
+}
+
+}  // namespace
+
+// Copies share their texts with the original; each must still read as a message of its
+// own, whether the fields fit in the message or spill over into its index.
+TEST(Message, CopiesReadEveryFieldAndChangeApart)
+{
+	for (size_t count : {0, 1, 2, 9, 12}) {
+		SCOPED_TRACE("fields: " + std::to_string(count));
+		const BMessage original = MessageWithFields(count);
+		const std::string dump = original.ToString();
+
+		BMessage copied(original);
+		BMessage assigned = MessageWithFields(3);
+		assigned = original;
+		BMessage temporary(original);
+		BMessage moved(std::move(temporary));
+		for (const BMessage* copy : {&copied, &assigned, &moved})
+			EXPECT_EQ(copy->ToString(), dump);
+
+		copied.AddString("f0", "only in the copy");
+		copied.AddString("new", "only in the copy");
+		assigned.what = 1;
+		EXPECT_EQ(original.ToString(), dump);
+		EXPECT_EQ(copied.FindString("f0", count > 0 ? 2 : 0), std::string("only in the copy"));
+		EXPECT_STREQ(copied.FindString("new"), "only in the copy");
+	}
+}
+
+TEST(Message, AValueWithANulByteKeepsEveryByteInCopies)
+{
+	BMessage original(1);
+	original.AddString("k", std::string("a\0b", 3));
+	BMessage copy(original);
+	EXPECT_NE(copy.ToString().find("[0] = \"a\\x00b\""), std::string::npos) << copy.ToString();
+}
+
+// Messages are copied on every thread that posts or handles them; the texts they share
+// must outlive every copy and be freed once.
+TEST(Message, CopiesMadeAndDroppedOnManyThreadsKeepTheirTexts)
+{
+	auto original = std::make_unique<BMessage>(MessageWithFields(2));
+	std::vector<std::thread> threads;
+	std::atomic<int> wrong{0};
+	for (int t = 0; t < 4; t++) {
+		threads.emplace_back([&original, &wrong] {
+			std::vector<BMessage> copies;
+			for (int i = 0; i < 500; i++) {
+				copies.push_back(*original);
+				if (std::string(copies.back().FindString("f1")) != "whois1.net")
+					wrong++;
+			}
+		});
+	}
+	BMessage survivor(*original);
+	for (std::thread& thread : threads)
+		thread.join();
+	original.reset();
+	EXPECT_EQ(wrong.load(), 0);
+	EXPECT_STREQ(survivor.FindString("f0"), "whois0.net");
+}

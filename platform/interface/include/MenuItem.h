@@ -3,9 +3,8 @@
 // mark is kept under the kit's menu mutex.
 #pragma once
 
-#include <string>
-
 #include "Message.h"
+#include "SharedText.h"
 
 class BMenu;
 
@@ -17,6 +16,9 @@ public:
 	virtual ~BMenuItem();
 	BMenuItem(const BMenuItem&) = delete;
 	BMenuItem& operator=(const BMenuItem&) = delete;
+	// Made by the thousand (one per server), so from a pool of the kit's.
+	static void* operator new(size_t size);
+	static void operator delete(void* item, size_t size);
 
 	const char* Label() const { return fLabel.c_str(); }
 	BMessage* Message() const { return fMessage; }
@@ -35,7 +37,9 @@ private:
 	friend class BMenu;
 	friend class MenuFieldButton;
 
-	std::string fLabel;
+	// Shared with the message's text when the message names the same (a server item
+	// and its server): thousands of items keep each name once.
+	SharedText fLabel;
 	BMessage* fMessage;
 	bool fMarked = false;
 	bool fMarkable = true;

@@ -2,14 +2,26 @@
 
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
+#include "BlockPool.h"
 #include "StandardOutput.h"
+
+void* BMessage::operator new(size_t size)
+{
+	return PoolOf<BMessage>().Take(size);
+}
+
+void BMessage::operator delete(void* message, size_t size)
+{
+	PoolOf<BMessage>().Give(message, size);
+}
 
 status_t BMessage::AddString(const char* name, const char* text)
 {
 	if (name == nullptr || text == nullptr)
 		return B_BAD_VALUE;
-	AddValue(name, std::string(text));
+	AddValue(name, SharedText(text, std::strlen(text)));
 	return B_OK;
 }
 
@@ -17,16 +29,84 @@ status_t BMessage::AddString(const char* name, const std::string& text)
 {
 	if (name == nullptr)
 		return B_BAD_VALUE;
-	AddValue(name, std::string(text));
+	AddValue(name, SharedText(text.data(), text.size()));
 	return B_OK;
+}
+
+BMessage::Field::Field(const Field& other)
+	: name(other.name), type(other.type), first(other.first),
+	  more(other.more != nullptr ? std::make_unique<std::vector<SharedText>>(*other.more) : nullptr)
+{
+}
+
+BMessage::Field::Field(Field&& other) noexcept
+	: name(std::move(other.name)), type(std::exchange(other.type, 0)),
+	  first(std::move(other.first)), more(std::move(other.more))
+{
+}
+
+BMessage::Field& BMessage::Field::operator=(Field&& other) noexcept
+{
+	name = std::move(other.name);
+	type = std::exchange(other.type, 0);
+	first = std::move(other.first);
+	more = std::move(other.more);
+	return *this;
+}
+
+BMessage::Field& BMessage::Field::operator=(const Field& other)
+{
+	if (this != &other)
+		*this = Field(other);
+	return *this;
+}
+
+BMessage::FieldList::FieldList(const FieldList& other)
+	: fFirst(other.fFirst), fRest(other.fRest ? std::make_unique<Rest>(*other.fRest) : nullptr)
+{
+}
+
+BMessage::FieldList& BMessage::FieldList::operator=(const FieldList& other)
+{
+	if (this != &other)
+		*this = FieldList(other);
+	return *this;
+}
+
+void BMessage::FieldList::push_back(Field&& field)
+{
+	if (empty()) {
+		fFirst = std::move(field);
+		return;
+	}
+	if (fRest == nullptr)
+		fRest = std::make_unique<Rest>();
+	fRest->fields.push_back(std::move(field));
+}
+
+BMessage::FieldList::Positions& BMessage::FieldList::Index()
+{
+	if (fRest == nullptr)
+		fRest = std::make_unique<Rest>();
+	return fRest->positions;
+}
+
+SharedText BMessage::FirstStringEqualTo(const char* text) const
+{
+	if (fFields.empty() || fFields[0].type != B_STRING_TYPE || text == nullptr
+		|| !fFields[0].first.Equals(text))
+		return SharedText();
+	return fFields[0].first;
 }
 
 // The value is a copy made before the fields move, and the name is copied before
 // they do: either may be text of this message's own.
-void BMessage::AddValue(const char* name, std::string&& value)
+void BMessage::AddValue(const char* name, SharedText&& value)
 {
 	if (Field* field = const_cast<Field*>(FindField(name))) {
-		field->more.push_back(std::move(value));
+		if (field->more == nullptr)
+			field->more = std::make_unique<std::vector<SharedText>>();
+		field->more->push_back(std::move(value));
 		return;
 	}
 	Field field;
@@ -35,11 +115,15 @@ void BMessage::AddValue(const char* name, std::string&& value)
 	field.first = std::move(value);
 	fFields.push_back(std::move(field));
 	// Few fields are found quickest in order; many get an index.
-	if (!fFieldIndex.empty()) {
-		fFieldIndex.Made().emplace(fFields.back().name, fFields.size() - 1);
-	} else if (fFields.size() > kFieldsWithoutIndex) {
-		for (size_t i = 0; i < fFields.size(); i++)
-			fFieldIndex.Made().emplace(fFields[i].name, i);
+	size_t count = fFields.size();
+	if (count <= kFieldsWithoutIndex)
+		return;
+	FieldList::Positions& positions = fFields.Index();
+	if (positions.empty()) {
+		for (size_t i = 0; i < count; i++)
+			positions.emplace(fFields[i].name, i);
+	} else {
+		positions.emplace(fFields[count - 1].name, count - 1);
 	}
 }
 
@@ -47,16 +131,16 @@ const BMessage::Field* BMessage::FindField(const char* name) const
 {
 	if (name == nullptr)
 		return nullptr;
-	if (fFieldIndex.empty()) {
-		for (const Field& field : fFields) {
-			if (field.name == name)
-				return &field;
+	const FieldList::Positions* positions = fFields.Index();
+	if (positions == nullptr || positions->empty()) {
+		for (size_t i = 0; i < fFields.size(); i++) {
+			if (fFields[i].name == name)
+				return &fFields[i];
 		}
 		return nullptr;
 	}
-	const FieldIndex::Positions& positions = fFieldIndex.Get();
-	auto found = positions.find(name);
-	return found != positions.end() ? &fFields[found->second] : nullptr;
+	auto found = positions->find(name);
+	return found != positions->end() ? &fFields[found->second] : nullptr;
 }
 
 status_t BMessage::FindString(const char* name, int32 index, const char** text) const
@@ -104,11 +188,12 @@ std::string CodeAsCharacters(uint32 code)
 
 // Control bytes and bytes above ASCII become \xNN, so a dump never carries
 // terminal control sequences and always shows exactly which bytes a value holds.
-std::string Escaped(const std::string& value)
+std::string Escaped(const char* bytes, size_t length)
 {
 	std::string out;
-	out.reserve(value.size());
-	for (unsigned char c : value) {
+	out.reserve(length);
+	for (size_t i = 0; i < length; i++) {
+		unsigned char c = static_cast<unsigned char>(bytes[i]);
 		if (c == '"' || c == '\\') {
 			out += '\\';
 			out += char(c);
@@ -135,10 +220,13 @@ std::string BMessage::ToString() const
 		std::snprintf(head, sizeof head, "BMessage: what = 0x%08X (%u)\n", what, what);
 	}
 	std::string text = head;
-	for (const Field& field : fFields) {
+	for (size_t f = 0; f < fFields.size(); f++) {
+		const Field& field = fFields[f];
 		for (size_t i = 0; i < field.Count(); i++) {
-			text += "    " + Escaped(field.name) + ", type = '" + CodeAsCharacters(field.type)
-				+ "' (string), [" + std::to_string(i) + "] = \"" + Escaped(field.Value(i)) + "\"\n";
+			const SharedText& value = field.Value(i);
+			text += "    " + Escaped(field.name.data(), field.name.size()) + ", type = '"
+				+ CodeAsCharacters(field.type) + "' (string), [" + std::to_string(i) + "] = \""
+				+ Escaped(value.c_str(), value.size()) + "\"\n";
 		}
 	}
 	if (fFields.empty())

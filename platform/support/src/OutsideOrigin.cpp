@@ -30,10 +30,11 @@ std::shared_ptr<const OutsideOrigin> OutsideOrigin::OfMessageBeingHandled()
 size_t OutsideOrigin::Bytes(const BMessage& message)
 {
 	size_t bytes = sizeof(BMessage);
-	for (const BMessage::Field& field : message.fFields) {
+	for (size_t f = 0; f < message.fFields.size(); f++) {
+		const BMessage::Field& field = message.fFields[f];
 		bytes += sizeof field + field.name.size() + field.first.size();
-		for (const std::string& value : field.more)
-			bytes += sizeof value + value.size();
+		for (size_t i = 1; i < field.Count(); i++)
+			bytes += sizeof(SharedText) + field.Value(i).size();
 	}
 	return bytes;
 }

@@ -448,7 +448,7 @@ bool AccessibleKit::ReadMenu(AccessKey field, AccessMenu* menu)
 	menu->items.clear();
 	for (BMenuItem* item : kitMenu->fItems)
 		menu->items.push_back(
-			AccessMenuItem{ShownUtf8(item->fLabel), item->fMarked, item->IsSeparator()});
+			AccessMenuItem{ShownUtf8(item->Label()), item->fMarked, item->IsSeparator()});
 	return true;
 }
 

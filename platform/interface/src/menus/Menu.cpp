@@ -82,7 +82,7 @@ BMenuItem* BMenu::FindItem(const char* label) const
 		return nullptr;
 	MenuLock lock;
 	for (BMenuItem* item : fItems) {
-		if (!item->IsSeparator() && item->fLabel == label)
+		if (!item->IsSeparator() && item->fLabel.Equals(label))
 			return item;
 	}
 	return nullptr;
@@ -136,7 +136,7 @@ std::string BMenu::ShownLabel() const
 {
 	if (!fLabelFromMarked)
 		return fName;
-	return fMarked != nullptr ? fMarked->fLabel : "";
+	return fMarked != nullptr ? fMarked->Label() : "";
 }
 
 bool BMenu::Changed()
@@ -146,7 +146,7 @@ bool BMenu::Changed()
 		return false;
 	// A menu rebuilt item by item changes what is shown once, not once per item.
 	if (fLabelFromMarked
-			? (fMarked != nullptr ? fMarked->fLabel == fLabelShown : fLabelShown.empty())
+			? (fMarked != nullptr ? fLabelShown == fMarked->Label() : fLabelShown.empty())
 			: fName == fLabelShown)
 		return false;
 	fLabelShown = ShownLabel();

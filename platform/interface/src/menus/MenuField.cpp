@@ -114,7 +114,7 @@ private:
 			rows.reserve(menu->fItems.size());
 			for (size_t i = 0; i < menu->fItems.size(); i++) {
 				const BMenuItem* item = menu->fItems[i];
-				rows.push_back({item->fLabel, int32(i), item->IsSeparator(), item->fMarked});
+				rows.push_back({item->Label(), int32(i), item->IsSeparator(), item->fMarked});
 			}
 		}
 		if (rows.empty())

@@ -1,11 +1,29 @@
 #include "MenuItem.h"
 
+#include <cstring>
+
 #include "Menu.h"
+#include "BlockPool.h"
 #include "MenuLock.h"
 
-BMenuItem::BMenuItem(const char* label, BMessage* message, char, uint32)
-	: fLabel(label != nullptr ? label : ""), fMessage(message)
+void* BMenuItem::operator new(size_t size)
 {
+	return PoolOf<BMenuItem>().Take(size);
+}
+
+void BMenuItem::operator delete(void* item, size_t size)
+{
+	PoolOf<BMenuItem>().Give(item, size);
+}
+
+BMenuItem::BMenuItem(const char* label, BMessage* message, char, uint32) : fMessage(message)
+{
+	if (label == nullptr)
+		return;
+	if (message != nullptr)
+		fLabel = message->FirstStringEqualTo(label);
+	if (fLabel.empty())
+		fLabel = SharedText(label, std::strlen(label));
 }
 
 BMenuItem::~BMenuItem()
