@@ -1,8 +1,9 @@
 // Messages from outside: the application on the D-Bus session bus.
 //
 // Bus names: the one derived from the signature ("application/x-vnd.Zembrik" gives
-// "x_vnd.Zembrik"), taken by the first instance and passed on when it quits, and "<that>.pid<process id>", which
-// names each instance. Object "/app", interface "kit.Messenger":
+// "x_vnd.Zembrik"), taken by the first instance and passed on when it quits, and
+// "<that>.pid<process id>", which names each instance. Object "/app", interface
+// "kit.Messenger":
 //   PostToApplication(u code, a{ss} fields)
 //   PostToWindow(i window, u code, a{ss} fields)   window as WindowAt counts it
 // A call is posted to the looper exactly as a message posted inside the program, and
@@ -32,8 +33,9 @@ struct BusTargets {
 class BusBridge {
 public:
 	// Connects on the bridge's own thread; without a session bus that thread just ends
-	// and nothing is printed anywhere (without the add-on, standard error says so once). Posts of the limited kinds beyond their limit are
-	// refused; other posts are not counted.
+	// and nothing is printed anywhere (without the add-on, standard error says so once).
+	// Posts of the limited kinds beyond their limit are refused; other posts are not
+	// counted.
 	static std::unique_ptr<BusBridge> Start(BusTargets targets, const char* signature,
 		std::vector<outside_post_limit> limits);
 	~BusBridge();
