@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <limits.h>
+#include <sys/auxv.h>
 #include <unistd.h>
 
 #include <mutex>
@@ -16,14 +17,25 @@ thread_local std::string tLoadError;
 std::mutex sMutex;
 std::vector<void*> sHandles;
 
-std::string AddOnFolder()
+// The program's own file: from /proc, or where /proc is not mounted (a chroot) the name
+// it was started by, which holds even if relative: the program never changes folder.
+std::string ProgramFile()
 {
 	char self[PATH_MAX];
 	ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-	if (length <= 0)
+	if (length > 0)
+		return std::string(self, size_t(length));
+	const char* started = reinterpret_cast<const char*>(getauxval(AT_EXECFN));
+	return started != nullptr ? started : "";
+}
+
+std::string AddOnFolder()
+{
+	std::string path = ProgramFile();
+	size_t slash = path.rfind('/');
+	if (slash == std::string::npos)
 		return std::string();
-	std::string path(self, size_t(length));
-	return path.substr(0, path.rfind('/')) + "/../lib/zembrik/";
+	return path.substr(0, slash) + "/../lib/zembrik/";
 }
 
 void* Handle(image_id image)
