@@ -32,13 +32,11 @@ std::vector<std::string> ServerList::Load() const
 
 void ServerList::ForEachName(const std::function<void(const char*)>& each) const
 {
+	// Each name is read in place: with many servers, one copy of it fewer each.
 	BDirectory directory(fFolder.c_str());
-	BEntry entry;
-	while (directory.GetNextEntry(&entry, false) == B_OK) {
-		char name[B_FILE_NAME_LENGTH];
-		entry.GetName(name);
-		each(name);
-	}
+	dirent entry;
+	while (directory.GetNextDirents(&entry, sizeof entry) > 0)
+		each(entry.d_name);
 }
 
 status_t ServerList::Store(const char* name) const

@@ -36,6 +36,18 @@ std::vector<std::string> Names(BDirectory& directory)
 	return names;
 }
 
+std::vector<std::string> DirentNames(BDirectory& directory)
+{
+	std::vector<std::string> names;
+	dirent entry;
+	int32 read;
+	while ((read = directory.GetNextDirents(&entry, sizeof entry)) == 1)
+		names.push_back(entry.d_name);
+	EXPECT_EQ(read, 0);
+	std::sort(names.begin(), names.end());
+	return names;
+}
+
 bool HasExtendedAttributes(const std::string& folder)
 {
 	std::string probe = folder + "/.xattr-probe";
@@ -209,6 +221,26 @@ TEST(Storage, EntriesOfEveryKindAreListedButNeverDotOrDotDot)
 		(std::vector<std::string>{"a-folder", "a-link", "whois.iana.org", "with content"}));
 	EXPECT_EQ(directory.Rewind(), B_OK);
 	EXPECT_EQ(Names(directory).size(), 4u);
+	EXPECT_EQ(directory.Rewind(), B_OK);
+	EXPECT_EQ(DirentNames(directory),
+		(std::vector<std::string>{"a-folder", "a-link", "whois.iana.org", "with content"}));
+}
+
+// A buffer too small for a dirent, or a count of none, reads nothing: no entry is lost.
+TEST(Storage, DirentsRefusedReadNothing)
+{
+	TemporarySettings settings;
+	settings.AddServer("a-rather-long-name-for-a-whois-server.example.net");
+	settings.AddServer("whois.iana.org");
+	BDirectory directory(kFolder);
+	dirent entry;
+	EXPECT_EQ(directory.GetNextDirents(&entry, sizeof entry - 1), B_BAD_VALUE);
+	EXPECT_EQ(directory.GetNextDirents(&entry, sizeof entry, 0), B_BAD_VALUE);
+	EXPECT_EQ(DirentNames(directory),
+		(std::vector<std::string>{"a-rather-long-name-for-a-whois-server.example.net",
+			"whois.iana.org"}));
+	BDirectory unset;
+	EXPECT_EQ(unset.GetNextDirents(&entry, sizeof entry), B_NO_INIT);
 }
 
 TEST(Storage, ThePreferredApplicationIsAnExtendedAttribute)

@@ -4,10 +4,14 @@
 // B_PERMISSION_DENIED when the path cannot be read as a directory (the object then
 // stays unset). GetNextEntry hands out the entries in the directory's own order,
 // never "." or "..", then B_ENTRY_NOT_FOUND; an unset object yields B_NO_INIT.
+// GetNextDirents copies the same next entry into `buffer` as the system's dirent, one
+// at a time whatever `count` asks: 1, then 0 at the end; B_BAD_VALUE, reading nothing,
+// for a buffer smaller than a dirent or a `count` below 1; B_NO_INIT when unset.
 #pragma once
 
 #include <dirent.h>
 
+#include <cstdint>
 #include <string>
 
 #include "Entry.h"
@@ -37,6 +41,7 @@ public:
 	status_t CreateFile(const char* name, BFile* file, bool failIfExists = false);
 
 	status_t GetNextEntry(BEntry* entry, bool traverse = false);
+	int32 GetNextDirents(dirent* buffer, size_t length, int32 count = INT32_MAX);
 	status_t Rewind();
 
 private:

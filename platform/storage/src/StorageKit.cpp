@@ -3,6 +3,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -140,6 +141,24 @@ status_t BDirectory::GetNextEntry(BEntry* entry, bool)
 		return B_OK;
 	}
 	return errno == 0 ? B_ENTRY_NOT_FOUND : StatusFromErrno(errno);
+}
+
+int32 BDirectory::GetNextDirents(dirent* buffer, size_t length, int32 count)
+{
+	if (fDir == nullptr)
+		return B_NO_INIT;
+	// A whole dirent holds any entry, so none is read that could not be handed out.
+	if (buffer == nullptr || length < sizeof(dirent) || count < 1)
+		return B_BAD_VALUE;
+	errno = 0;
+	while (const dirent* found = readdir(fDir)) {
+		if (std::strcmp(found->d_name, ".") == 0 || std::strcmp(found->d_name, "..") == 0)
+			continue;
+		// The record's length covers its name and the name's NUL.
+		std::memcpy(buffer, found, std::min<size_t>(found->d_reclen, sizeof(dirent)));
+		return 1;
+	}
+	return errno == 0 ? 0 : StatusFromErrno(errno);
 }
 
 status_t BDirectory::Rewind()

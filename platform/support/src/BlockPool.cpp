@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <mutex>
 #include <new>
 
 namespace {
@@ -49,7 +50,7 @@ void* BlockPool::Take(size_t size)
 {
 	if (!Pooled(size))
 		return ::operator new(size);
-	std::lock_guard<std::mutex> guard(fMutex);
+	std::lock_guard<SpinLock> guard(fLock);
 	if (fFree != nullptr) {
 		void* block = fFree;
 		fFree = *static_cast<void**>(block);
@@ -66,12 +67,12 @@ void BlockPool::Give(void* block, size_t size)
 		::operator delete(block);
 		return;
 	}
-	std::lock_guard<std::mutex> guard(fMutex);
+	std::lock_guard<SpinLock> guard(fLock);
 	*static_cast<void**>(block) = fFree;
 	fFree = block;
 }
 
-// Pool mutex held.
+// Pool lock held.
 void* BlockPool::TakeFromSlab()
 {
 	if (size_t(fEnd - fNext) < fBlockSize) {

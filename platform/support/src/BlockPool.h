@@ -3,14 +3,15 @@
 // mapped with their pages in place, so making many objects takes no page fault each
 // and no allocator header; a given-back block is kept for the next one. Slabs are never
 // returned, and a pool is never destroyed (it outlives static destructors). Any
-// thread may take and give; a mutex guards the pool.
+// thread may take and give; a spin lock guards the pool.
 //
 // Under AddressSanitizer every block comes from the ordinary allocator, so that misuse
 // of these objects is still caught.
 #pragma once
 
 #include <cstddef>
-#include <mutex>
+
+#include "SpinLock.h"
 
 class BlockPool {
 public:
@@ -29,7 +30,7 @@ private:
 	void* TakeFromSlab();
 
 	const size_t fBlockSize;
-	std::mutex fMutex;
+	SpinLock fLock;
 	void* fFree = nullptr;  // blocks given back, each holding the next one's address
 	char* fNext = nullptr;  // the unused part of the newest slab
 	char* fEnd = nullptr;

@@ -109,6 +109,15 @@ void BMessage::AddValue(const char* name, SharedText&& value)
 		field->more->push_back(std::move(value));
 		return;
 	}
+	if (fFields.empty()) {
+		// No text of its own to move yet: the first field, which lives in the list
+		// itself, is filled in place. Its type last, as that makes it count.
+		Field& first = fFields[0];
+		first.name = name;
+		first.first = std::move(value);
+		first.type = B_STRING_TYPE;
+		return;
+	}
 	Field field;
 	field.name = name;
 	field.type = B_STRING_TYPE;

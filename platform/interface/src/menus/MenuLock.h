@@ -1,22 +1,24 @@
-// The kit's menu mutex: guards every menu's items and marks and each item's menu (see
+// The kit's menu lock: guards every menu's items and marks and each item's menu (see
 // Menu.h). Held only briefly, never while waiting for anything; the display lock, if
-// needed too, is taken first.
+// needed too, is taken first. A spin lock: a menu is built with one lock per item.
 #pragma once
 
 #include <mutex>
 
+#include "SpinLock.h"
+
 class MenuLock {
 public:
-	MenuLock() : fGuard(Mutex()) {}
+	MenuLock() : fGuard(Lock()) {}
 	MenuLock(const MenuLock&) = delete;
 	MenuLock& operator=(const MenuLock&) = delete;
 
 private:
-	static std::mutex& Mutex()
+	static SpinLock& Lock()
 	{
-		static std::mutex* mutex = new std::mutex;  // outlives static destructors
-		return *mutex;
+		static SpinLock* lock = new SpinLock;  // outlives static destructors
+		return *lock;
 	}
 
-	std::lock_guard<std::mutex> fGuard;
+	std::lock_guard<SpinLock> fGuard;
 };
