@@ -10,9 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 
 #include <thread>
 
@@ -35,11 +37,11 @@ public:
 	std::atomic<int> handled{0};
 };
 
-// A copy of a program in a folder of its own that every user may enter: the build
+// A copy of a file in a folder of its own that every user may enter: the build
 // folder may lie under one that only its owner can (a clone in /root or in mktemp -d).
 class ReachableCopy {
 public:
-	explicit ReachableCopy(const char* program)
+	explicit ReachableCopy(const char* program, std::string name = "probe") : fName(std::move(name))
 	{
 		const char* temporary = getenv("TMPDIR");
 		std::string pattern =
@@ -59,10 +61,40 @@ public:
 		unlink(Path().c_str());
 		rmdir(fFolder.c_str());
 	}
-	std::string Path() const { return fFolder + "/probe"; }
+	std::string Path() const { return fFolder + "/" + fName; }
 
 private:
 	std::string fFolder;
+	std::string fName;
+};
+
+// ThreadSanitizer's options for a program run as another user, with its suppressions
+// file copied where that user can read it; empty when no sanitizer is asked for.
+class ReachableSanitizerOptions {
+public:
+	ReachableSanitizerOptions()
+	{
+		const char* options = getenv("TSAN_OPTIONS");
+		if (options == nullptr)
+			return;
+		std::string value = options;
+		const std::string key = "suppressions=";
+		size_t at = value.find(key);
+		if (at != std::string::npos) {
+			size_t start = at + key.size();
+			size_t end = std::min(value.find(':', start), value.size());
+			fSuppressions =
+				std::make_unique<ReachableCopy>(value.substr(start, end - start).c_str(),
+					"tsan.supp");
+			value.replace(start, end - start, fSuppressions->Path());
+		}
+		fPrefix = "env TSAN_OPTIONS='" + value + "' ";
+	}
+	const std::string& Prefix() const { return fPrefix; }
+
+private:
+	std::unique_ptr<ReachableCopy> fSuppressions;
+	std::string fPrefix;
 };
 
 std::string RunCommand(const std::string& command)
@@ -148,7 +180,9 @@ TEST(ThreadStart, UnderARealProcessLimitLoopersAreRefusedAndTheRestGoesOn)
 	if (RunCommand(asUser + "unshare -U true").find("exit 0") == std::string::npos)
 		GTEST_SKIP() << "no user namespace for the probe: "
 					 << RunCommand(asUser + "unshare -U true");
-	std::string out = RunCommand(asUser + "unshare -U prlimit --nproc=12 " + probe.Path());
+	ReachableSanitizerOptions sanitizer;
+	std::string out =
+		RunCommand(asUser + sanitizer.Prefix() + "unshare -U prlimit --nproc=12 " + probe.Path());
 	EXPECT_NE(out.find("refused after"), std::string::npos) << out;
 	EXPECT_NE(out.find("no thread for \"probe\": Resource temporarily unavailable"),
 		std::string::npos)
