@@ -433,10 +433,8 @@ private:
 	void TellRestSoon()
 	{
 		bool waiting = BytesWaitingForBus() > kWaitingBytes;
-		fFlushTimer = waiting ? g_timeout_source_new(kWaitingPollMs) : g_idle_source_new();
+		fFlushTimer = Schedule(fContext, waiting ? kWaitingPollMs : 0, Flush, this);
 		g_source_set_priority(fFlushTimer, G_PRIORITY_LOW);
-		g_source_set_callback(fFlushTimer, Flush, this, nullptr);
-		g_source_attach(fFlushTimer, fContext);
 	}
 
 	static gboolean Quit(gpointer data)
