@@ -117,8 +117,19 @@ std::unordered_map<guint, KeyListener> sKeyListeners;
 guint sLastKeyListener = 0;
 std::atomic<size_t> sKeyListenerCount{0};
 
+gboolean TellFocusAgain(gpointer)
+{
+	Tree().TellFocusAgain();
+	return G_SOURCE_REMOVE;
+}
+
+// The bridge passes ATK's events on only once it knows of a screen reader, and adds its
+// key listener last when it begins. Whatever was told before that went nowhere: a
+// window that had the focus before the module started would never be spoken.
 guint AddKeyListener(AtkKeySnoopFunc function, gpointer data)
 {
+	if (sKeyListeners.empty())
+		g_source_unref(Schedule(g_main_context_get_thread_default(), 0, TellFocusAgain, nullptr));
 	sKeyListeners[++sLastKeyListener] = KeyListener{function, data};
 	sKeyListenerCount = sKeyListeners.size();
 	return sLastKeyListener;

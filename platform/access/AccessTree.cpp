@@ -389,6 +389,17 @@ void AccessTree::FocusChanged(AccessKey node, AccessKey window)
 		atk_object_notify_state_change(now->object, ATK_STATE_FOCUSED, TRUE);
 }
 
+void AccessTree::TellFocusAgain()
+{
+	if (Node* window = Find(fFocusWindow)) {
+		atk_object_notify_state_change(window->object, ATK_STATE_ACTIVE, TRUE);
+		g_signal_emit_by_name(window->object, "activate");
+	}
+	Node* focused = Find(fFocusNode);
+	if (focused != nullptr && focused->key != fFocusWindow)
+		atk_object_notify_state_change(focused->object, ATK_STATE_FOCUSED, TRUE);
+}
+
 void AccessTree::EntryChanged(AccessKey entry, const std::string& text, int caretByte)
 {
 	Node* node = Find(entry);

@@ -87,6 +87,7 @@ public:
 	void MenuChanged(AccessKey field);
 	void MenuOpen(AccessKey field, bool open, int item);
 	void FocusChanged(AccessKey node, AccessKey window);
+	void TellFocusAgain();  // for listeners that came since
 	void EntryChanged(AccessKey entry, const std::string& text, int caretByte);
 	void CaretMoved(AccessKey view);
 	void StatusChanged(AccessKey view, const std::string& bytes);

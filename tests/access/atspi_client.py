@@ -753,6 +753,18 @@ class FocusTest(SessionTest):
             "object:state-changed:focused")][-1:] == [("ctlServer", 1)],
             what="the field focused again")
 
+    def test_the_window_focused_before_accessibility_came_on_is_told_active_and_focused(self):
+        session = self.start(accessible=False)
+        subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
+                       check=True, timeout=10)
+        set_accessibility(True)
+        session.wait_for_app()
+        pump(lambda: session.events_of("window:activate", role=Atspi.Role.FRAME),
+             what="the window told active")
+        pump(lambda: [(e.id, e.detail1) for e in session.events_of(
+            "object:state-changed:focused")][-1:] == [("ctlWhois", 1)],
+            what="the query field told focused")
+
     def test_focus_is_told_after_a_pop_up_that_was_open_when_accessibility_came_on(self):
         session = self.start(accessible=False)
         subprocess.run(["xdotool", "windowfocus", "--sync", x_window("^Zembrik_x86$")],
