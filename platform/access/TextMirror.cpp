@@ -1,9 +1,6 @@
 #include "TextMirror.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <cstring>
-#include <new>
 
 namespace {
 
@@ -12,7 +9,7 @@ bool IsLead(char c)
 	return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
 }
 
-size_t CountChars(const char* text, size_t from, size_t to)
+size_t CountChars(std::string_view text, size_t from, size_t to)
 {
 	size_t count = 0;
 	for (size_t i = from; i < to; i++)
@@ -22,27 +19,22 @@ size_t CountChars(const char* text, size_t from, size_t to)
 
 }  // namespace
 
-TextMirror::~TextMirror()
-{
-	std::free(fText);
-}
-
 size_t TextMirror::ByteOfChar(size_t index) const
 {
 	if (index >= fCharCount)
-		return fSize;
+		return fText.size();
 	size_t byte = fMarks[index / kStride];
 	for (size_t left = index % kStride; left > 0; left--) {
 		do
 			byte++;
-		while (byte < fSize && !IsLead(fText[byte]));
+		while (byte < fText.size() && !IsLead(fText[byte]));
 	}
 	return byte;
 }
 
 size_t TextMirror::CharOfByte(size_t byte) const
 {
-	byte = std::min(byte, fSize);
+	byte = std::min(byte, fText.size());
 	auto mark = std::upper_bound(fMarks.begin(), fMarks.end(), byte);
 	if (mark == fMarks.begin())
 		return 0;
@@ -53,32 +45,21 @@ size_t TextMirror::CharOfByte(size_t byte) const
 std::string TextMirror::Chars(size_t from, size_t to) const
 {
 	size_t begin = ByteOfChar(from);
-	return std::string(Text().substr(begin, std::max(ByteOfChar(to), begin) - begin));
+	return fText.substr(begin, std::max(ByteOfChar(to), begin) - begin);
 }
 
 void TextMirror::Truncate(size_t byte)
 {
 	size_t chars = CharOfByte(byte);
-	fSize = byte;
+	fText.resize(byte);
 	fCharCount = chars;
 	fMarks.resize((chars + kStride - 1) / kStride);
 }
 
 void TextMirror::Append(const std::string& text)
 {
-	if (text.empty())
-		return;
-	size_t base = fSize;
-	if (fSize + text.size() > fCapacity) {
-		size_t capacity = std::max(fSize + text.size(), fCapacity + fCapacity / 4 + 64);
-		auto* grown = static_cast<char*>(std::realloc(fText, capacity));
-		if (grown == nullptr)
-			throw std::bad_alloc();
-		fText = grown;
-		fCapacity = capacity;
-	}
-	std::memcpy(fText + fSize, text.data(), text.size());
-	fSize += text.size();
+	size_t base = fText.size();
+	fText += text;
 	for (size_t i = 0; i < text.size(); i++) {
 		if (!IsLead(text[i]))
 			continue;
@@ -90,9 +71,9 @@ void TextMirror::Append(const std::string& text)
 
 TextChange TextMirror::Replace(size_t from, const std::string& tail, bool whole)
 {
-	from = std::min(from, fSize);
+	from = std::min(from, fText.size());
 	// What the old and the new tail share stays, cut back to a character boundary.
-	size_t same = 0, oldLength = fSize - from;
+	size_t same = 0, oldLength = fText.size() - from;
 	while (!whole && same < oldLength && same < tail.size() && fText[from + same] == tail[same])
 		same++;
 	while (same > 0
@@ -103,8 +84,7 @@ TextChange TextMirror::Replace(size_t from, const std::string& tail, bool whole)
 
 	TextChange change;
 	change.offset = CharOfByte(at);
-	if (at < fSize)
-		change.removed.assign(fText + at, fSize - at);
+	change.removed = fText.substr(at);
 	change.removedChars = fCharCount - change.offset;
 	change.inserted = tail.substr(same);
 	Truncate(at);

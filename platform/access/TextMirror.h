@@ -20,15 +20,7 @@ struct TextChange {
 
 class TextMirror final : public ReadableText {
 public:
-	TextMirror() = default;
-	~TextMirror();
-	TextMirror(const TextMirror&) = delete;
-	TextMirror& operator=(const TextMirror&) = delete;
-
-	std::string_view Text() const
-	{
-		return fText != nullptr ? std::string_view(fText, fSize) : std::string_view("");
-	}
+	std::string_view Text() const { return fText; }
 	size_t CharCount() const override { return fCharCount; }
 	std::string Chars(size_t from, size_t to) const override;
 	// Byte offset of a character (the end for one past the last), and back; both clamp.
@@ -45,8 +37,7 @@ private:
 	void Truncate(size_t byte);
 	void Append(const std::string& text);
 
-	char* fText = nullptr;  // malloc'd; fSize bytes used of fCapacity
-	size_t fSize = 0, fCapacity = 0;
+	std::string fText;
 	size_t fCharCount = 0;
 	std::vector<size_t> fMarks;  // byte offset of every kStride-th character
 };
