@@ -391,13 +391,9 @@ void AccessTree::FocusChanged(AccessKey node, AccessKey window)
 
 void AccessTree::TellFocusAgain()
 {
-	if (Node* window = Find(fFocusWindow)) {
-		atk_object_notify_state_change(window->object, ATK_STATE_ACTIVE, TRUE);
-		g_signal_emit_by_name(window->object, "activate");
-	}
-	Node* focused = Find(fFocusNode);
-	if (focused != nullptr && focused->key != fFocusWindow)
-		atk_object_notify_state_change(focused->object, ATK_STATE_FOCUSED, TRUE);
+	AccessKey node = fFocusNode, window = fFocusWindow;
+	fFocusNode = fFocusWindow = nullptr;
+	FocusChanged(node, window);
 }
 
 void AccessTree::EntryChanged(AccessKey entry, const std::string& text, int caretByte)
